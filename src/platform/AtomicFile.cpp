@@ -1,0 +1,72 @@
+#include "platform/AtomicFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantorel {
+
+AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target))
+{
+    std::string pattern = (target_.parent_path() / ("." + target_.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        error_ = "cannot create a temporary file beside " + target_.string() + ": " + std::strerror(errno);
+        return;
+    }
+    temporary_ = pattern;
+    fchmod(fd, 0644);
+    stream_ = fdopen(fd, "wb");
+    if (!stream_) {
+        error_ = std::strerror(errno);
+        ::close(fd);
+        discard();
+    }
+}
+
+AtomicFile::~AtomicFile()
+{
+    if (stream_) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    discard();
+}
+
+void AtomicFile::discard()
+{
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+bool AtomicFile::commit()
+{
+    if (!stream_) return false;
+    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_) && ::fsync(fileno(stream_)) == 0;
+    if (!ok) error_ = std::string("cannot write ") + target_.string() + ": " + std::strerror(errno);
+    ok = (std::fclose(stream_) == 0) && ok;
+    stream_ = nullptr;
+    if (!ok) {
+        discard();
+        return false;
+    }
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        error_ = std::string("cannot replace ") + target_.string() + ": " + std::strerror(errno);
+        discard();
+        return false;
+    }
+    temporary_.clear();
+    const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+}  // namespace vantorel

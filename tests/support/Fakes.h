@@ -1,0 +1,142 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "support/VirtualRunLoop.h"
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vantorel::test {
+
+class MemoryPreferencesStore final : public PreferencesStore {
+public:
+    std::optional<pl::Value> object(std::string_view key) const override
+    {
+        auto it = values.find(key);
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    }
+    void set(std::string_view key, pl::Value value) override { values[std::string(key)] = std::move(value); }
+    void remove(std::string_view key) override
+    {
+        if (auto it = values.find(key); it != values.end()) values.erase(it);
+    }
+    pl::Dict values;
+};
+
+// Records every line; thread-safe like the real loggers.
+class RecordingLogger final : public Logger {
+public:
+    void log(LogLevel level, std::string_view message) override
+    {
+        std::lock_guard lock(mutex);
+        lines.emplace_back(level, std::string(message));
+    }
+    bool contains(std::string_view fragment) const
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& [level, line] : lines)
+            if (line.find(fragment) != std::string::npos) return true;
+        return false;
+    }
+    mutable std::mutex mutex;
+    std::vector<std::pair<LogLevel, std::string>> lines;
+};
+
+// Answers alerts and panels from scripted queues and records every question. An alert with no
+// scripted answer gets its unattended button, as the headless program would answer.
+class ScriptedDialogs final : public Dialogs {
+public:
+    int runModalAlert(const AlertRequest& alert) override
+    {
+        alerts.push_back(alert);
+        if (alertAnswers.empty()) return kAlertFirstButtonReturn + static_cast<int>(alert.unattendedButton);
+        const int answer = alertAnswers.front();
+        alertAnswers.pop_front();
+        return answer;
+    }
+    std::optional<std::filesystem::path> runSavePanel(const FileRequest& request) override { return nextPath(request); }
+    std::optional<std::filesystem::path> runOpenPanel(const FileRequest& request) override { return nextPath(request); }
+    std::optional<std::filesystem::path> chooseFolder(const FileRequest& request) override { return nextPath(request); }
+
+    std::deque<int> alertAnswers;
+    std::deque<std::optional<std::filesystem::path>> pathAnswers;
+    std::vector<AlertRequest> alerts;
+    std::vector<FileRequest> fileRequests;
+
+private:
+    std::optional<std::filesystem::path> nextPath(const FileRequest& request)
+    {
+        fileRequests.push_back(request);
+        if (pathAnswers.empty()) return std::nullopt;
+        auto answer = pathAnswers.front();
+        pathAnswers.pop_front();
+        return answer;
+    }
+};
+
+class FakeSystemInfo final : public SystemInfo {
+public:
+    std::string computerName() const override { return name; }
+    unsigned activeProcessorCount() const override { return processors; }
+    std::string operatingSystemVersion() const override { return version; }
+    std::string name = "testhost";
+    unsigned processors = 4;
+    std::string version = "Linux 6.1";
+};
+
+class FakePowerEvents final : public PowerEvents {
+public:
+    void setHandlers(std::function<void(Date)> willSleep, std::function<void(Date)> didWake) override
+    {
+        sleepHandler = std::move(willSleep);
+        wakeHandler = std::move(didWake);
+    }
+    void sleep(Date when) { if (sleepHandler) sleepHandler(when); }
+    void wake(Date when) { if (wakeHandler) wakeHandler(when); }
+    std::function<void(Date)> sleepHandler, wakeHandler;
+};
+
+class RecordingDesktop final : public Desktop {
+public:
+    bool openUrl(const std::string& url) override
+    {
+        opened.push_back(url);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+// A temporary folder removed with its contents when the test ends.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A complete platform of fakes over the virtual run loop, with its folders in a temporary folder.
+struct TestPlatform {
+    TestPlatform();
+    VirtualRunLoop runLoop;
+    MemoryPreferencesStore preferences;
+    TemporaryFolder folder;
+    Files files;
+    ScriptedDialogs dialogs;
+    FakeSystemInfo systemInfo;
+    FakePowerEvents powerEvents;
+    RecordingDesktop desktop;
+    RecordingLogger log;
+    Platform platform() { return Platform{runLoop, preferences, files, dialogs, systemInfo, powerEvents, desktop, log}; }
+};
+
+}  // namespace vantorel::test
