@@ -1,6 +1,6 @@
 #include "platform/Files.h"
 
-#include "platform/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,6 +2,7 @@
 
 #include "plist/Value.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -24,8 +25,12 @@ ReadResult parseXml(std::string_view document);
 ReadResult readXmlFile(const std::filesystem::path& path);
 
 // Writes `root` as an XML property list (UTF-8, with the standard header and DOCTYPE), streaming
-// element by element; returns false when the stream fails.
+// element by element; returns false when the stream fails. Strings are written as UTF-8 text;
+// bytes XML cannot carry (control characters other than tab, line feed and carriage return,
+// malformed UTF-8) are written as U+FFFD. Dates keep whole seconds.
 bool writeXml(const Value& root, std::ostream& out);
+// The same onto a C stream, flushed at the end; returns false when a write fails.
+bool writeXml(const Value& root, std::FILE* out);
 std::string toXmlString(const Value& root);
 
 // Writes `root` to a temporary file beside `path`, flushes it to disk and renames it over `path`,

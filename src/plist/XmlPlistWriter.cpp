@@ -1,0 +1,316 @@
+#include "plist/XmlPlist.h"
+
+#include "base/AtomicFile.h"
+#include "plist/Base64.h"
+#include "plist/PlistText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+namespace vantorel::pl {
+
+namespace {
+
+constexpr std::string_view kHeader =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n";
+constexpr std::string_view kFooter = "</plist>\n";
+
+// Base64 bytes per line of a <data> element: 76 characters, the customary line length.
+constexpr std::size_t kDataBytesPerLine = 57;
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// Length of the well-formed UTF-8 sequence at the start of `text`, or 0 when it is not one.
+std::size_t utf8SequenceLength(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;  // no UTF-16 surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    return length;
+}
+
+// Collects output in a fixed buffer and hands it on in large pieces; the document never exists
+// in memory as a whole.
+class XmlWriter {
+public:
+    using Flush = bool (*)(void* target, const char* bytes, std::size_t count);
+    XmlWriter(Flush sink, void* target) : flush_(sink), target_(target) {}
+
+    bool writeDocument(const Value& root)
+    {
+        put(kHeader);
+        writeValue(root, 0);
+        put(kFooter);
+        return flush() && ok_;
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 1 << 16;
+
+    bool flush()
+    {
+        if (used_ > 0 && ok_) ok_ = flush_(target_, buffer_, used_);
+        used_ = 0;
+        return ok_;
+    }
+    // Room for `count` more bytes (count <= kCapacity).
+    char* reserve(std::size_t count)
+    {
+        if (kCapacity - used_ < count) flush();
+        return buffer_ + used_;
+    }
+    void put(std::string_view text)
+    {
+        while (!text.empty()) {
+            const std::size_t room = kCapacity - used_;
+            if (room == 0) {
+                flush();
+                continue;
+            }
+            const std::size_t count = std::min(room, text.size());
+            std::memcpy(buffer_ + used_, text.data(), count);
+            used_ += count;
+            text.remove_prefix(count);
+        }
+    }
+    void put(char c)
+    {
+        if (used_ == kCapacity) flush();
+        buffer_[used_++] = c;
+    }
+    void indent(int depth)
+    {
+        for (int i = 0; i < depth; ++i) put('\t');
+    }
+    void element(int depth, std::string_view name, std::string_view text)
+    {
+        indent(depth);
+        put('<');
+        put(name);
+        put('>');
+        put(text);
+        put("</");
+        put(name);
+        put(">\n");
+    }
+
+    // Escapes markup characters, keeps carriage returns from being read back as line feeds and
+    // replaces what XML 1.0 cannot carry (control characters, broken UTF-8) with U+FFFD, so
+    // every reader accepts the file.
+    void putEscaped(std::string_view text)
+    {
+        std::size_t plain = 0;
+        std::size_t i = 0;
+        while (i < text.size()) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            std::string_view replacement;
+            std::size_t length = 1;
+            if (c >= 0x80) {
+                length = utf8SequenceLength(text.substr(i));
+                if (length > 0) {
+                    i += length;
+                    continue;
+                }
+                length = 1;
+                replacement = kReplacementCharacter;
+            } else if (c == '&') {
+                replacement = "&amp;";
+            } else if (c == '<') {
+                replacement = "&lt;";
+            } else if (c == '>') {
+                replacement = "&gt;";
+            } else if (c == '\r') {
+                replacement = "&#13;";
+            } else if (c < 0x20 && c != '\t' && c != '\n') {
+                replacement = kReplacementCharacter;
+            } else {
+                ++i;
+                continue;
+            }
+            put(text.substr(plain, i - plain));
+            put(replacement);
+            i += length;
+            plain = i;
+        }
+        put(text.substr(plain));
+    }
+
+    void writeTextElement(int depth, std::string_view name, std::string_view text)
+    {
+        indent(depth);
+        put('<');
+        put(name);
+        put('>');
+        putEscaped(text);
+        put("</");
+        put(name);
+        put(">\n");
+    }
+
+    void writeData(const Data& data, int depth)
+    {
+        indent(depth);
+        if (data.empty()) {
+            put("<data></data>\n");
+            return;
+        }
+        put("<data>\n");
+        const std::size_t lineLength = static_cast<std::size_t>(depth) + base64EncodedSize(kDataBytesPerLine) + 1;
+        const std::uint8_t* bytes = data.data();
+        std::size_t left = data.size();
+        while (left > 0 && ok_) {
+            const std::size_t count = std::min(left, kDataBytesPerLine);
+            char* out = reserve(lineLength);
+            std::memset(out, '\t', static_cast<std::size_t>(depth));
+            out += depth;
+            encodeBase64(bytes, count, out);
+            out += base64EncodedSize(count);
+            *out++ = '\n';
+            used_ = static_cast<std::size_t>(out - buffer_);
+            bytes += count;
+            left -= count;
+        }
+        indent(depth);
+        put("</data>\n");
+    }
+
+    void writeValue(const Value& value, int depth)
+    {
+        char number[32];
+        switch (value.type()) {
+        case Type::kBoolean:
+            indent(depth);
+            put(*value.asBoolean() ? "<true/>\n" : "<false/>\n");
+            return;
+        case Type::kInteger: {
+            const auto result = value.asInt64() ? std::to_chars(number, number + sizeof number, *value.asInt64())
+                                                : std::to_chars(number, number + sizeof number, *value.asUInt64());
+            element(depth, "integer", std::string_view(number, static_cast<std::size_t>(result.ptr - number)));
+            return;
+        }
+        case Type::kReal:
+            element(depth, "real", std::string_view(number, formatReal(*value.asReal(), number)));
+            return;
+        case Type::kString:
+            writeTextElement(depth, "string", *value.asString());
+            return;
+        case Type::kDate:
+            element(depth, "date", formatDate(*value.asDate()));
+            return;
+        case Type::kData:
+            writeData(*value.asData(), depth);
+            return;
+        case Type::kArray: {
+            const Array& array = *value.asArray();
+            indent(depth);
+            if (array.empty()) {
+                put("<array/>\n");
+                return;
+            }
+            put("<array>\n");
+            for (const Value& item : array) writeValue(item, depth + 1);
+            indent(depth);
+            put("</array>\n");
+            return;
+        }
+        case Type::kDict: {
+            const Dict& dict = *value.asDict();
+            indent(depth);
+            if (dict.empty()) {
+                put("<dict/>\n");
+                return;
+            }
+            put("<dict>\n");
+            for (const auto& [key, item] : dict) {
+                writeTextElement(depth + 1, "key", key);
+                writeValue(item, depth + 1);
+            }
+            indent(depth);
+            put("</dict>\n");
+            return;
+        }
+        }
+    }
+
+    Flush flush_;
+    void* target_;
+    char buffer_[kCapacity];
+    std::size_t used_ = 0;
+    bool ok_ = true;
+};
+
+bool flushToStream(void* target, const char* bytes, std::size_t count)
+{
+    auto& out = *static_cast<std::ostream*>(target);
+    out.write(bytes, static_cast<std::streamsize>(count));
+    return out.good();
+}
+
+bool flushToFile(void* target, const char* bytes, std::size_t count)
+{
+    return std::fwrite(bytes, 1, count, static_cast<std::FILE*>(target)) == count;
+}
+
+}  // namespace
+
+bool writeXml(const Value& root, std::ostream& out)
+{
+    auto writer = std::make_unique<XmlWriter>(flushToStream, &out);
+    return writer->writeDocument(root);
+}
+
+bool writeXml(const Value& root, std::FILE* out)
+{
+    auto writer = std::make_unique<XmlWriter>(flushToFile, out);
+    return writer->writeDocument(root) && std::fflush(out) == 0;
+}
+
+std::string toXmlString(const Value& root)
+{
+    std::ostringstream out;
+    writeXml(root, out);
+    return std::move(out).str();
+}
+
+bool writeXmlFileAtomically(const std::filesystem::path& path, const Value& root, std::string* error)
+{
+    AtomicFile file(path);
+    if (!file.isOpen()) {
+        if (error) *error = file.error();
+        return false;
+    }
+    if (!writeXml(root, file.stream())) {
+        if (error) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!file.commit()) {
+        if (error) *error = file.error();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vantorel::pl
