@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <compare>
 #include <string>
 
 namespace vantorel {
@@ -30,7 +29,14 @@ public:
     // "2026-12-12T13:16:22.250+01:00" in the local time zone: the form of headless log lines.
     std::string iso8601LocalWithMilliseconds() const;
 
-    constexpr auto operator<=>(const Date&) const = default;
+    // Spelled out rather than defaulted with <=>: Qt's moc cannot parse <compare>, and this
+    // header reaches Q_OBJECT headers.
+    friend constexpr bool operator==(Date a, Date b) { return a.seconds_ == b.seconds_; }
+    friend constexpr bool operator!=(Date a, Date b) { return a.seconds_ != b.seconds_; }
+    friend constexpr bool operator<(Date a, Date b) { return a.seconds_ < b.seconds_; }
+    friend constexpr bool operator>(Date a, Date b) { return a.seconds_ > b.seconds_; }
+    friend constexpr bool operator<=(Date a, Date b) { return a.seconds_ <= b.seconds_; }
+    friend constexpr bool operator>=(Date a, Date b) { return a.seconds_ >= b.seconds_; }
 
 private:
     double seconds_ = 0.0;

@@ -136,7 +136,7 @@ std::partial_ordering Value::compare(const Value& other) const
     }
     if (type() != other.type()) return type() <=> other.type();
     if (auto a = asString()) return *a <=> *other.asString();
-    if (auto a = asDate()) return *a <=> *other.asDate();
+    if (auto a = asDate()) return a->timeIntervalSinceReferenceDate() <=> other.asDate()->timeIntervalSinceReferenceDate();
     if (auto a = asData()) return *a <=> *other.asData();
     return std::partial_ordering::unordered;
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vantorel {
+
+// What the controller asks of the windows. The Qt program implements it with its status panel
+// and menus; the headless program and the tests implement it without any window.
+class MainInterface {
+public:
+    virtual ~MainInterface() = default;
+
+    // Enables the File, Options and Window menu items once start-up has finished.
+    virtual void enableFullInterface() = 0;
+    // Shows the status panel, bringing it to the front and making it key.
+    virtual void showNetworkStatusPanel() = 0;
+    // Places the status panel: at a stored frame string ("{{x, y}, {w, h}}"), or at its default
+    // frame when none is stored or the string does not parse.
+    virtual void placeNetworkStatusPanel(const std::optional<std::string>& storedFrame) = 0;
+    // Marks the real-time graph as needing display (the 1 s refresh).
+    virtual void markRealtimeGraphNeedsDisplay() = 0;
+    // Shows whether the real-time graphs scroll by themselves (menu item check mark).
+    virtual void showAutoScrollRealtimeGraphs(bool on) = 0;
+    // Brings the controls of the preferences window in line with the controller.
+    virtual void showPreferencesWindow() = 0;
+};
+
+// A main interface with no windows, for the headless program.
+class HeadlessMainInterface final : public MainInterface {
+public:
+    void enableFullInterface() override {}
+    void showNetworkStatusPanel() override {}
+    void placeNetworkStatusPanel(const std::optional<std::string>&) override {}
+    void markRealtimeGraphNeedsDisplay() override {}
+    void showAutoScrollRealtimeGraphs(bool) override {}
+    void showPreferencesWindow() override {}
+};
+
+}  // namespace vantorel

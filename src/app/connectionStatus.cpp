@@ -1,0 +1,258 @@
+#include "app/connectionStatus.h"
+
+#include <cassert>
+#include <cstdio>
+
+namespace vantorel {
+
+namespace {
+
+constexpr double kStartupDelay = 0.1;
+constexpr double kGraphRefreshInterval = 1.0;
+constexpr double kFirstAutoScrollDelay = 10.0;
+
+// Percent-encodes a path for a "file://" URL, keeping the characters a path may show as they are.
+std::string fileUrlForPath(const std::filesystem::path& path)
+{
+    std::string url = "file://";
+    for (unsigned char c : path.string()) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            url += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            url += escaped;
+        }
+    }
+    return url;
+}
+
+}  // namespace
+
+connectionStatus::connectionStatus(Platform& platform, MainInterface& mainInterface, Options options)
+    : platform_(platform), mainInterface_(mainInterface), options_(std::move(options))
+{
+    platform_.powerEvents.setHandlers([this](Date when) { receiveSleepNote(when); },
+                                      [this](Date when) { receiveWakeNote(when); });
+}
+
+connectionStatus::~connectionStatus()
+{
+    platform_.powerEvents.setHandlers({}, {});
+}
+
+void connectionStatus::applicationDidFinishLaunching()
+{
+    startupTimer_ = platform_.runLoop.scheduleTimer(kStartupDelay, false, [this] { startupTasks(); });
+}
+
+void connectionStatus::startupTasks()
+{
+    graphRefreshTimer_ = platform_.runLoop.scheduleTimer(kGraphRefreshInterval, true,
+                                                         [this] { mainInterface_.markRealtimeGraphNeedsDisplay(); });
+
+    // The rest runs as one block after the steps above, as queued main-thread work.
+    platform_.runLoop.post([this] {
+        testInterval = 2.0;
+        readSettings();
+        networkTestingState = 5;
+        readAnnouncementSwitches();
+        securityScopedBookMarksPresentOnSystem = false;
+        readGraphAndStatusItemSettings();
+        readHistoryBufferSettings();
+        if (launchCountAtStartup < 2) offerUserManual();
+        mainInterface_.placeNetworkStatusPanel(platform_.preferences.string("NetworkStatusPanelLocation"));
+        averageSampleFrequency = 60;
+        peaksGraphYScaleZoomFactor = 1.5;
+        selectedRawArrayIndex = -1;
+        startRealtimeScrollTimer();
+        numberOfEmptySamplesUntilDeviceExpires = 1000;
+        maxNICsToSave = platform_.preferences.integer("maxNICsToSave").value_or(3);
+        readDeviceNames();
+        activate();
+    });
+}
+
+void connectionStatus::readSettings()
+{
+    PreferencesStore& prefs = platform_.preferences;
+    if (auto urls = prefs.array("recentMonitoringURLs")) recentMonitoringURLs = std::move(*urls);
+    if (auto agent = prefs.string("User-agent")) customUserAgent = *agent;
+    if (auto tag = prefs.integer("interfaceSampleIntervalTag")) setSampleIntervalFromTag(*tag);
+    internetConnectionSystemNotificationPolicy =
+        prefs.integer("internetConnectionSystemNotificationPolicy").value_or(0);
+    URL_MonitoringSystemNotificationPolicy = prefs.integer("URL_MonitorSystemNotificationPolicy").value_or(0);
+    routerDiscoveryInterval = 120.0;
+    if (auto tag = prefs.integer("routerDiscoveryIntervalTag")) setRouterDiscoveryIntervalFromTag(*tag);
+    URLfailureOutageThreshhold = prefs.integer("URLfailureOutageThreshhold").value_or(6);
+    use12HourTimeFormat = prefs.boolean("use12HourTimeFormat").value_or(false);
+}
+
+void connectionStatus::readAnnouncementSwitches()
+{
+    PreferencesStore& prefs = platform_.preferences;
+    announceNetworkStatus = prefs.boolean("announceNetworkStatus").value_or(true);
+    pingSounds = prefs.boolean("pingSounds").value_or(false);
+    webStatusSounds = prefs.boolean("webStatusSounds").value_or(true);
+}
+
+void connectionStatus::readGraphAndStatusItemSettings()
+{
+    PreferencesStore& prefs = platform_.preferences;
+    graphIsLogType = prefs.boolean("NICgraphIsLogType").value_or(true);
+
+    launchCountAtStartup = prefs.integer("totalAppLaunches").value_or(0);
+    char launches[32];
+    std::snprintf(launches, sizeof launches, "%li", static_cast<long>(launchCountAtStartup + 1));
+    prefs.set("totalAppLaunches", std::string(launches));
+
+    clippingSampleThreshhold = prefs.integer("clippingSampleThreshhold").value_or(4);
+    outlierThreshhold = prefs.integer("outlierThreshhold").value_or(5);
+    invertStatusItemTextColor = prefs.boolean("invertStatusItemTextColor").value_or(false);
+    statusItemDrawingStyle = prefs.integer("statusItemDrawingStyle").value_or(0);
+    statusMenuState = prefs.boolean("statusMenuState").value_or(true);
+}
+
+void connectionStatus::readHistoryBufferSettings()
+{
+    hgSampleBufferIncrementSize = 10000;
+    maxHistoryGraphSamples = 3 * hgSampleBufferIncrementSize;
+    if (auto tag = platform_.preferences.integer("maxHistoryGraphSamplesTag")) set_maxHistoryGraphSamplesFromMenuTag(*tag);
+}
+
+void connectionStatus::readDeviceNames()
+{
+    ipToDeviceNameDictionary.clear();
+    userAssignedDevicePropertiesDict = platform_.preferences.dictionary("userAssignedDevicePropertiesDict").value_or(pl::Dict{});
+    for (const auto& [key, properties] : userAssignedDevicePropertiesDict) {
+        if (const pl::Value* name = properties.find("name")) ipToDeviceNameDictionary[key] = *name;
+    }
+}
+
+void connectionStatus::offerUserManual()
+{
+    AlertRequest alert;
+    alert.messageText = "Display User Manual?";
+    alert.informativeText = "The User Manual can be found under the Help menu.";
+    alert.buttons = {"Show", "Cancel"};
+    alert.unattendedButton = 1;
+    if (platform_.dialogs.runModalAlert(alert) == kAlertFirstButtonReturn) viewDocumentation();
+}
+
+void connectionStatus::startRealtimeScrollTimer()
+{
+    const auto stored = platform_.preferences.boolean("autoScrollRealtimeGraphs");
+    const bool on = !stored.has_value() || *stored;
+    if (on) {
+        realtimeScrollTimer_ = platform_.runLoop.scheduleTimer(kFirstAutoScrollDelay, false,
+                                                               [this] { autoScrollRealtimeGraphs(); });
+        realTimeScrollMode = 2;
+    }
+    mainInterface_.showAutoScrollRealtimeGraphs(on);
+}
+
+void connectionStatus::activate()
+{
+    mainInterface_.enableFullInterface();
+    mainInterface_.showNetworkStatusPanel();
+    initiateNetworkSampling();
+    startupFinished_ = true;
+}
+
+void connectionStatus::showPrefsWindow() { mainInterface_.showPreferencesWindow(); }
+
+void connectionStatus::applicationDidBecomeActive() { mainInterface_.showNetworkStatusPanel(); }
+
+bool connectionStatus::applicationShouldTerminate()
+{
+    userEverChoseQuit = true;
+    setCompletePrompt();
+    statTimer_.reset();
+    realtimeScrollTimer_.reset();
+    graphRefreshTimer_.reset();
+    return true;
+}
+
+void connectionStatus::setCompletePrompt()
+{
+    pl::Dict event;
+    event["logEntryType"] = 3;
+    event["testingStopDate"] = platform_.runLoop.now();
+    networkOutageLogEvents.emplace_back(std::move(event));
+    networkOutageDeclared = false;
+    urlFailureReports = ipFailureReports = ipSuccessReports = 0;
+    networkTestingState = 5;
+}
+
+void connectionStatus::initiateNetworkSampling()
+{
+    statTimer_ = platform_.runLoop.scheduleTimer(testInterval, false, [this] { getSamplesFromNetworkDevices(); });
+}
+
+void connectionStatus::getSamplesFromNetworkDevices()
+{
+    // Each round arms the next, so a changed interval takes effect from the next sample.
+    initiateNetworkSampling();
+}
+
+void connectionStatus::autoScrollRealtimeGraphs()
+{
+    realtimeScrollTimer_.reset();
+}
+
+void connectionStatus::receiveSleepNote(Date when)
+{
+    sleepDate = when;
+    systemIsAsleep_ = true;
+}
+
+void connectionStatus::receiveWakeNote(Date when)
+{
+    pl::Dict period;
+    period["sleepDate"] = sleepDate.value_or(when);
+    period["wakeDate"] = when;
+    sleepWakeTimes.emplace_back(std::move(period));
+    systemIsAsleep_ = false;
+    lastWakeDate = when;
+}
+
+std::string connectionStatus::userManualUrl() const
+{
+    return fileUrlForPath(options_.resourceDirectory / "Help/page/vantorel_manual.html");
+}
+
+void connectionStatus::viewDocumentation()
+{
+    if (!platform_.desktop.openUrl(userManualUrl())) platform_.log.warning("could not open the user manual");
+}
+
+void connectionStatus::emailTechSupport()
+{
+    platform_.desktop.openUrl(std::string("mailto:") + kSupportAddress);
+}
+
+void connectionStatus::launchTutorialVideo() { platform_.desktop.openUrl(kTutorialVideoUrl); }
+
+void connectionStatus::setSampleIntervalFromTag(std::int64_t tag)
+{
+    static constexpr double kIntervals[] = {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 5.0, 10.0};
+    if (tag >= 1 && tag <= 8) testInterval = kIntervals[tag - 1];
+}
+
+void connectionStatus::setRouterDiscoveryIntervalFromTag(std::int64_t tag)
+{
+    static constexpr double kIntervals[] = {30, 60, 120, 180, 240, 300, 600, 10};
+    if (tag >= 1 && tag <= 8) routerDiscoveryInterval = kIntervals[tag - 1];
+}
+
+void connectionStatus::set_maxHistoryGraphSamplesFromMenuTag(std::int64_t tag)
+{
+    static constexpr double kDays[] = {1, 7, 30, 90, 180, 360, 540, 720};
+    const double days = (tag >= 0 && tag <= 7) ? kDays[tag] : 540.0;
+    const double samplesPerHour = 3600.0 / testInterval;
+    maxHistoryGraphSamples = static_cast<std::int64_t>(samplesPerHour * 24.0 * days);
+}
+
+}  // namespace vantorel

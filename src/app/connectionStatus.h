@@ -1,0 +1,131 @@
+#pragma once
+
+#include "app/MainInterface.h"
+#include "base/Date.h"
+#include "platform/Platform.h"
+#include "plist/Value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vantorel {
+
+// The application controller: owns the long-lived subsystems, runs start-up and quit, keeps the
+// shared settings and the connection state. Every member function runs on the main thread.
+class connectionStatus {
+public:
+    struct Options {
+        // Folder holding "Help/page/vantorel_manual.html".
+        std::filesystem::path resourceDirectory;
+    };
+
+    connectionStatus(Platform& platform, MainInterface& mainInterface, Options options);
+    ~connectionStatus();
+    connectionStatus(const connectionStatus&) = delete;
+    connectionStatus& operator=(const connectionStatus&) = delete;
+
+    // Application events.
+    void applicationDidFinishLaunching();  // schedules startupTasks 0.1 s later
+    void startupTasks();
+    void applicationDidBecomeActive();
+    // Runs the quit steps; the answer is always "terminate now".
+    bool applicationShouldTerminate();
+
+    // Sampling and timers.
+    void initiateNetworkSampling();
+    void getSamplesFromNetworkDevices();
+    void autoScrollRealtimeGraphs();
+
+    // Sleep and wake.
+    void receiveSleepNote(Date when);
+    void receiveWakeNote(Date when);
+    bool systemIsAsleep() const { return systemIsAsleep_; }
+
+    // Options menu: brings the preferences window's controls in line with the store and shows it.
+    void showPrefsWindow();
+
+    // Help menu.
+    void viewDocumentation();
+    void emailTechSupport();
+    void launchTutorialVideo();
+    std::string userManualUrl() const;
+
+    // Preferences whose tables the controller applies at start-up.
+    void setSampleIntervalFromTag(std::int64_t tag);
+    void setRouterDiscoveryIntervalFromTag(std::int64_t tag);
+    void set_maxHistoryGraphSamplesFromMenuTag(std::int64_t tag);
+
+    // Connection state entry used at quit (the full state machine builds on it).
+    void setCompletePrompt();
+
+    static constexpr const char* kSupportAddress = "support@vantorel.example";
+    static constexpr const char* kTutorialVideoUrl = "https://vantorel.example/videos/getting-started";
+
+    // State other subsystems and the windows read. Plain fields, as the controller's variables.
+    std::int32_t networkTestingState = 5;
+    bool networkOutageDeclared = false;
+    std::optional<Date> networkOutageStartDate;
+    std::uint64_t urlFailureReports = 0, ipFailureReports = 0, ipSuccessReports = 0;
+    std::int64_t URLfailureOutageThreshhold = 6;
+    pl::Array networkOutageLogEvents;
+    bool announceNetworkStatus = true, pingSounds = false, webStatusSounds = true;
+    std::int64_t internetConnectionSystemNotificationPolicy = 0;
+    std::int64_t URL_MonitoringSystemNotificationPolicy = 0;
+    bool use12HourTimeFormat = false;
+    std::optional<std::string> customUserAgent;
+    std::optional<Date> sleepDate, lastWakeDate;
+    pl::Array sleepWakeTimes;
+    double testInterval = 2.0;
+    double routerDiscoveryInterval = 120.0;
+    std::int64_t realTimeScrollMode = 0;
+    std::int64_t hgSampleBufferIncrementSize = 10000;
+    std::int64_t maxHistoryGraphSamples = 30000;
+    std::int64_t maxNICsToSave = 3;
+    std::int64_t numberOfEmptySamplesUntilDeviceExpires = 1000;
+    pl::Dict ipToDeviceNameDictionary;
+    pl::Dict userAssignedDevicePropertiesDict;
+    pl::Array recentMonitoringURLs;
+    // Security-scoped bookmarks do not exist on this platform; the autosave folder is kept as a path.
+    bool securityScopedBookMarksPresentOnSystem = false;
+    bool userEverChoseQuit = false;
+    bool graphIsLogType = true;
+    std::int64_t clippingSampleThreshhold = 4;
+    std::int64_t outlierThreshhold = 5;
+    bool invertStatusItemTextColor = false;
+    std::int64_t statusItemDrawingStyle = 0;
+    bool statusMenuState = true;
+    std::int64_t averageSampleFrequency = 60;
+    double peaksGraphYScaleZoomFactor = 1.5;
+    std::int64_t selectedRawArrayIndex = -1;
+    // Launch count as read at this start-up, before it was increased.
+    std::int64_t launchCountAtStartup = 0;
+
+    bool hasStatTimer() const { return statTimer_ && statTimer_->isValid(); }
+    bool hasRealtimeScrollTimer() const { return realtimeScrollTimer_ && realtimeScrollTimer_->isValid(); }
+    bool startupFinished() const { return startupFinished_; }
+
+private:
+    void readSettings();
+    void readAnnouncementSwitches();
+    void readGraphAndStatusItemSettings();
+    void readHistoryBufferSettings();
+    void readDeviceNames();
+    void offerUserManual();
+    void startRealtimeScrollTimer();
+    void activate();
+
+    Platform& platform_;
+    MainInterface& mainInterface_;
+    Options options_;
+    bool systemIsAsleep_ = false;
+    bool startupFinished_ = false;
+    std::unique_ptr<Timer> startupTimer_;
+    std::unique_ptr<Timer> graphRefreshTimer_;
+    std::unique_ptr<Timer> statTimer_;
+    std::unique_ptr<Timer> realtimeScrollTimer_;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/PowerEvents.h"
+#include "platform/RunLoop.h"
+
+#include <QObject>
+#include <memory>
+
+namespace vantorel {
+
+// Sleep and wake from logind's PrepareForSleep signal on the system bus.
+class LogindPowerEvents final : public QObject, public PowerEvents {
+    Q_OBJECT
+public:
+    // Returns none when there is no system bus or no logind on it.
+    static std::unique_ptr<LogindPowerEvents> connect(RunLoop& runLoop);
+    void setHandlers(std::function<void(Date)> willSleep, std::function<void(Date)> didWake) override;
+
+private slots:
+    void prepareForSleep(bool start);
+
+private:
+    explicit LogindPowerEvents(RunLoop& runLoop) : runLoop_(runLoop) {}
+    RunLoop& runLoop_;
+    std::function<void(Date)> willSleep_, didWake_;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+
+struct CommandLine {
+    std::optional<std::filesystem::path> configDir;
+    std::optional<std::filesystem::path> dataDir;
+    bool headless = false;
+    bool showVersion = false;
+    bool showHelp = false;
+    // Set when the arguments could not be understood; says why.
+    std::optional<std::string> error;
+
+    static CommandLine parse(const std::vector<std::string>& arguments);
+    static std::string usage();
+};
+
+}  // namespace vantorel

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <filesystem>
+
+namespace vantorel {
+
+// The folder of the program's shipped files (the user manual): "resources" beside the executable
+// in a build tree, else "../share/vantorel" from it once installed.
+std::filesystem::path findResourceFolder();
+
+}  // namespace vantorel

@@ -1,0 +1,32 @@
+#include "ui/QtMainInterface.h"
+
+#include "ui/PreferencesWindow.h"
+#include "ui/StatusPanel.h"
+
+namespace vantorel {
+
+void QtMainInterface::enableFullInterface() { panel_.enableFullInterface(); }
+
+void QtMainInterface::showNetworkStatusPanel()
+{
+    panel_.show();
+    panel_.raise();
+    panel_.activateWindow();
+}
+
+void QtMainInterface::placeNetworkStatusPanel(const std::optional<std::string>& storedFrame)
+{
+    panel_.place(storedFrame);
+}
+
+void QtMainInterface::markRealtimeGraphNeedsDisplay() { panel_.update(); }
+
+void QtMainInterface::showAutoScrollRealtimeGraphs(bool on) { panel_.setAutoScrollChecked(on); }
+
+void QtMainInterface::showPreferencesWindow()
+{
+    if (preparePreferences_) preparePreferences_();
+    preferences_.bringToFront();
+}
+
+}  // namespace vantorel

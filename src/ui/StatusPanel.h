@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QRect>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTextEdit;
+
+namespace vantorel {
+
+// The main status panel: status light and text, the connection outage log, and the menus.
+class StatusPanel final : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> showPreferences;
+        std::function<void()> viewDocumentation;
+        std::function<void()> emailTechSupport;
+        std::function<void()> launchTutorialVideo;
+        std::function<void()> quit;
+        std::function<void(bool)> setAutoScrollRealtimeGraphs;
+        // Called with the frame string whenever the panel moves, except for its first move.
+        std::function<void(const std::string&)> frameMoved;
+    };
+
+    explicit StatusPanel(Actions actions, QWidget* parent = nullptr);
+
+    void enableFullInterface();
+    void place(const std::optional<std::string>& storedFrame);
+    void setAutoScrollChecked(bool on);
+    QTextEdit* outageLogView() const { return outageLog_; }
+
+    // The default frame: 585 high, as wide as the larger of 900 and half the screen, against the
+    // screen's right edge, keeping the vertical position.
+    static QRect defaultFrame(const QRect& screen, int currentTop);
+    // "{{x, y}, {w, h}}", the rectangle-string form of the stored frame.
+    static std::string frameString(const QRect& frame);
+    static std::optional<QRect> parseFrameString(const std::string& text);
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void buildMenus();
+    Actions actions_;
+    QLabel* statusLight_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    QTextEdit* outageLog_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* optionsMenu_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
+    QAction* autoScrollAction_ = nullptr;
+    bool placed_ = false;
+    bool firstMoveSeen_ = false;
+};
+
+}  // namespace vantorel

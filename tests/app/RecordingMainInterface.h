@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/MainInterface.h"
+
+#include <string>
+#include <vector>
+
+namespace vantorel::test {
+
+class RecordingMainInterface final : public MainInterface {
+public:
+    void enableFullInterface() override { calls.push_back("enableFullInterface"); }
+    void showNetworkStatusPanel() override { calls.push_back("showNetworkStatusPanel"); }
+    void placeNetworkStatusPanel(const std::optional<std::string>& frame) override
+    {
+        calls.push_back("placeNetworkStatusPanel");
+        placedFrame = frame;
+    }
+    void markRealtimeGraphNeedsDisplay() override { ++graphRefreshes; }
+    void showAutoScrollRealtimeGraphs(bool on) override { autoScrollShown = on; }
+    void showPreferencesWindow() override { calls.push_back("showPreferencesWindow"); }
+
+    std::vector<std::string> calls;
+    std::optional<std::string> placedFrame;
+    int graphRefreshes = 0;
+    std::optional<bool> autoScrollShown;
+};
+
+}  // namespace vantorel::test

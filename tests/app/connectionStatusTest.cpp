@@ -1,0 +1,216 @@
+#include "app/connectionStatus.h"
+#include "app/RecordingMainInterface.h"
+#include "support/Fakes.h"
+
+#include <gtest/gtest.h>
+
+namespace vantorel {
+namespace {
+
+class ConnectionStatusTest : public ::testing::Test {
+protected:
+    std::unique_ptr<connectionStatus> launch()
+    {
+        auto controller = std::make_unique<connectionStatus>(platform_, view, connectionStatus::Options{"/opt/vantorel resources"});
+        controller->applicationDidFinishLaunching();
+        env.runLoop.advance(0.2);
+        return controller;
+    }
+
+    test::TestPlatform env;
+    Platform platform_ = env.platform();
+    test::RecordingMainInterface view;
+};
+
+TEST_F(ConnectionStatusTest, EmptyStoreGivesEveryDefaultAndOffersTheManual)
+{
+    auto c = launch();
+    ASSERT_TRUE(c->startupFinished());
+    EXPECT_EQ(c->networkTestingState, 5);
+    EXPECT_DOUBLE_EQ(c->testInterval, 2.0);
+    EXPECT_DOUBLE_EQ(c->routerDiscoveryInterval, 120.0);
+    EXPECT_EQ(c->URLfailureOutageThreshhold, 6);
+    EXPECT_FALSE(c->use12HourTimeFormat);
+    EXPECT_FALSE(c->customUserAgent.has_value());
+    EXPECT_TRUE(c->announceNetworkStatus);
+    EXPECT_FALSE(c->pingSounds);
+    EXPECT_TRUE(c->webStatusSounds);
+    EXPECT_TRUE(c->graphIsLogType);
+    EXPECT_EQ(c->clippingSampleThreshhold, 4);
+    EXPECT_EQ(c->outlierThreshhold, 5);
+    EXPECT_EQ(c->statusItemDrawingStyle, 0);
+    EXPECT_TRUE(c->statusMenuState);
+    EXPECT_EQ(c->maxHistoryGraphSamples, 30000);
+    EXPECT_EQ(c->hgSampleBufferIncrementSize, 10000);
+    EXPECT_EQ(c->maxNICsToSave, 3);
+    EXPECT_EQ(c->numberOfEmptySamplesUntilDeviceExpires, 1000);
+    EXPECT_EQ(c->realTimeScrollMode, 2);
+    EXPECT_FALSE(c->securityScopedBookMarksPresentOnSystem);
+
+    ASSERT_EQ(env.dialogs.alerts.size(), 1u);
+    EXPECT_EQ(env.dialogs.alerts[0].messageText, "Display User Manual?");
+    EXPECT_EQ(env.dialogs.alerts[0].informativeText, "The User Manual can be found under the Help menu.");
+    EXPECT_EQ(env.dialogs.alerts[0].buttons, (std::vector<std::string>{"Show", "Cancel"}));
+    EXPECT_EQ(env.preferences.values["totalAppLaunches"], pl::Value("1"));
+
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"placeNetworkStatusPanel", "enableFullInterface", "showNetworkStatusPanel"}));
+    EXPECT_TRUE(c->hasStatTimer());
+    EXPECT_TRUE(c->hasRealtimeScrollTimer());
+}
+
+TEST_F(ConnectionStatusTest, LaunchCounterCountsAndTheManualIsOfferedOnlyOnTheFirstTwoLaunches)
+{
+    for (int launchNumber = 1; launchNumber <= 3; ++launchNumber) {
+        env.dialogs.alerts.clear();
+        launch();
+        EXPECT_EQ(env.preferences.values["totalAppLaunches"], pl::Value(std::to_string(launchNumber)));
+        EXPECT_EQ(env.dialogs.alerts.size(), launchNumber < 3 ? 1u : 0u) << "launch " << launchNumber;
+    }
+}
+
+TEST_F(ConnectionStatusTest, ShowOpensTheManualAsFileUrl)
+{
+    env.dialogs.alertAnswers.push_back(kAlertFirstButtonReturn);
+    launch();
+    ASSERT_EQ(env.desktop.opened.size(), 1u);
+    EXPECT_EQ(env.desktop.opened[0], "file:///opt/vantorel%20resources/Help/page/vantorel_manual.html");
+}
+
+TEST_F(ConnectionStatusTest, StoredSettingsOverrideDefaultsInTheirStoredForms)
+{
+    env.preferences.set("interfaceSampleIntervalTag", 8);
+    env.preferences.set("routerDiscoveryIntervalTag", 8);
+    env.preferences.set("URLfailureOutageThreshhold", 9);
+    env.preferences.set("use12HourTimeFormat", true);
+    env.preferences.set("announceNetworkStatus", "0");
+    env.preferences.set("pingSounds", "1");
+    env.preferences.set("NICgraphIsLogType", "0");
+    env.preferences.set("User-agent", "probe/1.0");
+    env.preferences.set("maxHistoryGraphSamplesTag", 0);
+    env.preferences.set("maxNICsToSave", 5);
+    env.preferences.set("totalAppLaunches", "41");
+    env.preferences.set("NetworkStatusPanelLocation", "{{10, 20}, {900, 585}}");
+    pl::Dict profile;
+    profile["name"] = "Router";
+    env.preferences.set("userAssignedDevicePropertiesDict", pl::Dict{{"10.0.0.1#2", profile}});
+
+    auto c = launch();
+    EXPECT_DOUBLE_EQ(c->testInterval, 10.0);
+    EXPECT_DOUBLE_EQ(c->routerDiscoveryInterval, 10.0);
+    EXPECT_EQ(c->URLfailureOutageThreshhold, 9);
+    EXPECT_TRUE(c->use12HourTimeFormat);
+    EXPECT_FALSE(c->announceNetworkStatus);
+    EXPECT_TRUE(c->pingSounds);
+    EXPECT_FALSE(c->graphIsLogType);
+    EXPECT_EQ(c->customUserAgent, "probe/1.0");
+    EXPECT_EQ(c->maxHistoryGraphSamples, 8640);  // one day at 10 s
+    EXPECT_EQ(c->maxNICsToSave, 5);
+    EXPECT_EQ(env.preferences.values["totalAppLaunches"], pl::Value("42"));
+    EXPECT_TRUE(env.dialogs.alerts.empty());
+    EXPECT_EQ(view.placedFrame, "{{10, 20}, {900, 585}}");
+    EXPECT_EQ(c->ipToDeviceNameDictionary["10.0.0.1#2"], pl::Value("Router"));
+}
+
+TEST_F(ConnectionStatusTest, ValuesOfTheWrongTypeReadAsAbsent)
+{
+    env.preferences.set("URLfailureOutageThreshhold", pl::Array{});
+    env.preferences.set("totalAppLaunches", pl::Dict{});
+    env.preferences.set("userAssignedDevicePropertiesDict", "not a dictionary");
+    auto c = launch();
+    EXPECT_EQ(c->URLfailureOutageThreshhold, 6);
+    EXPECT_EQ(env.preferences.values["totalAppLaunches"], pl::Value("1"));
+    EXPECT_TRUE(c->userAssignedDevicePropertiesDict.empty());
+}
+
+TEST_F(ConnectionStatusTest, AutoScrollTimerFollowsTheStoredSwitch)
+{
+    env.preferences.set("autoScrollRealtimeGraphs", "0");
+    auto off = launch();
+    EXPECT_FALSE(off->hasRealtimeScrollTimer());
+    EXPECT_EQ(view.autoScrollShown, false);
+    EXPECT_EQ(off->realTimeScrollMode, 0);
+
+    env.preferences.remove("autoScrollRealtimeGraphs");
+    auto on = launch();
+    EXPECT_TRUE(on->hasRealtimeScrollTimer());
+    EXPECT_EQ(view.autoScrollShown, true);
+}
+
+TEST_F(ConnectionStatusTest, TimersRunOnTheirPeriods)
+{
+    auto c = launch();
+    const int refreshesBefore = view.graphRefreshes;
+    env.runLoop.advance(5.0);
+    EXPECT_EQ(view.graphRefreshes - refreshesBefore, 5);
+    // The sampling timer is one-shot and re-armed by every round.
+    EXPECT_TRUE(c->hasStatTimer());
+}
+
+TEST_F(ConnectionStatusTest, QuitStopsTestingAndLogsTheStop)
+{
+    auto c = launch();
+    c->networkTestingState = 0;
+    env.runLoop.advance(3.0);
+    EXPECT_TRUE(c->applicationShouldTerminate());
+    EXPECT_TRUE(c->userEverChoseQuit);
+    EXPECT_EQ(c->networkTestingState, 5);
+    ASSERT_EQ(c->networkOutageLogEvents.size(), 1u);
+    const pl::Value& event = c->networkOutageLogEvents[0];
+    EXPECT_EQ(*event.find("logEntryType"), pl::Value(3));
+    EXPECT_EQ(event.find("testingStopDate")->asDate(), env.runLoop.now());
+    EXPECT_FALSE(c->hasStatTimer());
+}
+
+TEST_F(ConnectionStatusTest, SleepAndWakeAreRecordedAsPeriods)
+{
+    auto c = launch();
+    const Date sleep = env.runLoop.now();
+    env.powerEvents.sleep(sleep);
+    EXPECT_TRUE(c->systemIsAsleep());
+    const Date wake = sleep.addingTimeInterval(600);
+    env.powerEvents.wake(wake);
+    EXPECT_FALSE(c->systemIsAsleep());
+    EXPECT_EQ(c->lastWakeDate, wake);
+    ASSERT_EQ(c->sleepWakeTimes.size(), 1u);
+    EXPECT_EQ(c->sleepWakeTimes[0].find("sleepDate")->asDate(), sleep);
+    EXPECT_EQ(c->sleepWakeTimes[0].find("wakeDate")->asDate(), wake);
+}
+
+TEST(ConnectionStatusTables, TagTablesIgnoreUnknownTags)
+{
+    test::TestPlatform env;
+    Platform platform = env.platform();
+    test::RecordingMainInterface view;
+    connectionStatus c(platform, view, {});
+
+    struct Case {
+        std::int64_t tag;
+        double interval, discovery;
+    } cases[] = {{1, 0.5, 30}, {3, 1.5, 120}, {4, 2.0, 180}, {7, 5.0, 600}, {8, 10.0, 10}, {0, 10.0, 10}, {9, 10.0, 10}, {-1, 10.0, 10}};
+    for (const Case& test : cases) {
+        c.setSampleIntervalFromTag(test.tag);
+        c.setRouterDiscoveryIntervalFromTag(test.tag);
+        EXPECT_DOUBLE_EQ(c.testInterval, test.interval) << "tag " << test.tag;
+        EXPECT_DOUBLE_EQ(c.routerDiscoveryInterval, test.discovery) << "tag " << test.tag;
+    }
+}
+
+TEST(ConnectionStatusTables, HistoryCapacityFollowsTagAndInterval)
+{
+    test::TestPlatform env;
+    Platform platform = env.platform();
+    test::RecordingMainInterface view;
+    connectionStatus c(platform, view, {});
+    struct Case {
+        double interval;
+        std::int64_t tag, samples;
+    } cases[] = {{2.0, 2, 1'296'000}, {10.0, 0, 8'640}, {2.0, 6, 23'328'000}, {2.0, 99, 23'328'000}, {0.5, 7, 124'416'000}};
+    for (const Case& test : cases) {
+        c.testInterval = test.interval;
+        c.set_maxHistoryGraphSamplesFromMenuTag(test.tag);
+        EXPECT_EQ(c.maxHistoryGraphSamples, test.samples) << "tag " << test.tag << " at " << test.interval;
+    }
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,69 @@
+#include "ui/PreferencesWindow.h"
+#include "ui/StatusPanel.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace vantorel {
+namespace {
+
+// Screenshots land in the build folder so a reviewer can look at them.
+void saveScreenshot(QWidget& window, const char* name)
+{
+    window.show();
+    QApplication::processEvents();
+    const QPixmap shot = window.grab();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(shot.width(), 100);
+    ASSERT_TRUE(shot.save(QString("screenshot-%1.png").arg(name)));
+}
+
+TEST(WindowsTest, StatusPanelRendersWithItsMenus)
+{
+    StatusPanel panel({});
+    QStringList menus;
+    for (QAction* action : panel.menuBar()->actions()) menus << action->text();
+    EXPECT_EQ(menus, (QStringList{"File", "Options", "Window", "Help"}));
+    panel.place(std::nullopt);
+    panel.outageLogView()->setPlainText("Dec 12 13:16:22 PM \nInternet Connection Testing Started\n\n");
+    saveScreenshot(panel, "status-panel");
+}
+
+TEST(WindowsTest, PreferencesWindowRenders)
+{
+    PreferencesWindow window;
+    window.addTab(new QWidget, "General");
+    saveScreenshot(window, "preferences");
+}
+
+TEST(WindowsTest, DefaultFrameHugsTheRightEdge)
+{
+    const QRect screen(0, 0, 2560, 1440);
+    const QRect frame = StatusPanel::defaultFrame(screen, 40);
+    EXPECT_EQ(frame, QRect(1280, 40, 1280, 585));
+    EXPECT_EQ(StatusPanel::defaultFrame(QRect(0, 0, 1280, 800), 0), QRect(380, 0, 900, 585));
+}
+
+TEST(WindowsTest, FrameStringsRoundTripAndBadOnesAreRefused)
+{
+    const QRect frame(-20, 35, 900, 585);
+    EXPECT_EQ(StatusPanel::frameString(frame), "{{-20, 35}, {900, 585}}");
+    EXPECT_EQ(StatusPanel::parseFrameString("{{-20, 35}, {900, 585}}"), frame);
+    EXPECT_EQ(StatusPanel::parseFrameString("{{1.5, 2}, {300.25, 400}}"), QRect(1, 2, 300, 400));
+    for (const char* bad : {"", "garbage", "{{0, 0}, {0, 0}}", "{{1, 2}, {3}}"})
+        EXPECT_EQ(StatusPanel::parseFrameString(bad), std::nullopt) << bad;
+}
+
+}  // namespace
+}  // namespace vantorel
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
