@@ -1,0 +1,36 @@
+#pragma once
+
+#include "connection/TestRegimeView.h"
+
+#include <QDialog>
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace vantorel {
+
+class connectionTester;
+
+// The window where a regime's three address lists are typed, one address a line, and named.
+// Its buttons and typing go to the tester; the tester fills and reads it through the tab.
+class RegimeEditorWindow final : public QDialog {
+    Q_OBJECT
+public:
+    RegimeEditorWindow(connectionTester& tester, QWidget* parent);
+
+    void setText(TestRegimeList list, const std::string& text);
+    std::string text(TestRegimeList list) const;
+    void setCountText(TestRegimeList list, const std::string& text);
+    void setName(const std::string& name);
+    std::string name() const;
+
+private:
+    connectionTester& tester_;
+    std::array<QPlainTextEdit*, kTestRegimeListCount> texts_{};
+    std::array<QLabel*, kTestRegimeListCount> counts_{};
+    QLineEdit* name_ = nullptr;
+};
+
+}  // namespace vantorel

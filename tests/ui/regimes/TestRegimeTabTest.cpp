@@ -1,0 +1,182 @@
+#include "connection/connectionTester.h"
+#include "plist/XmlPlist.h"
+#include "support/Fakes.h"
+#include "ui/regimes/RegimeEditorWindow.h"
+#include "ui/regimes/TestRegimeTab.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+
+AddressRecord record(const std::string& address, std::int64_t total, std::int64_t successful, std::int64_t failed)
+{
+    return AddressRecord{{"a", address}, {"t", total}, {"s", successful}, {"f", failed}};
+}
+
+class TestRegimeTabTest : public ::testing::Test {
+protected:
+    void writeRegime(const std::string& name, const TestRegime& regime)
+    {
+        const fs::path folder = tp.files.layout().applicationDataDirectory / "Test Regimes";
+        fs::create_directories(folder);
+        ASSERT_TRUE(pl::writeXmlFileAtomically(folder / name, regime.toPropertyList()));
+    }
+
+    void makeTab()
+    {
+        tester = std::make_unique<connectionTester>(platform, log);
+        tab = std::make_unique<TestRegimeTab>(*tester);
+        tab->resize(760, 480);
+        tab->show();
+        QApplication::processEvents();
+    }
+
+    template <typename T>
+    T* child(const char* name)
+    {
+        T* found = tab->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QTableView* table() { return child<QTableView>("regimeTable"); }
+    int rows() { return table()->model()->rowCount(); }
+    QString cell(int row, int column) { return table()->model()->index(row, column).data().toString(); }
+    void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+
+    test::TestPlatform tp;
+    Platform platform = tp.platform();
+    ActivityLog log{tp.runLoop};
+    std::unique_ptr<connectionTester> tester;
+    std::unique_ptr<TestRegimeTab> tab;
+};
+
+TEST_F(TestRegimeTabTest, RendersAUserRegime)
+{
+    writeRegime("Home Network",
+                TestRegime{std::nullopt,
+                           {record("example.com", 120, 118, 2), record("example.net", 96, 96, 0),
+                            record("example.org", 143, 139, 4), record("iana.org", 57, 57, 0)},
+                           {record("example.edu", 30, 29, 1)},
+                           {record("192.0.2.53", 12, 12, 0)}});
+    tp.preferences.set(kCurrentTestRegimeNameKey, "Home Network");
+    makeTab();
+
+    auto* popup = child<QComboBox>("regimePopup");
+    ASSERT_EQ(popup->count(), 2);
+    EXPECT_EQ(popup->currentText(), "Home Network");
+    EXPECT_EQ(rows(), 4);
+    EXPECT_EQ(cell(2, 0), "example.org");
+    EXPECT_EQ(cell(2, 1), "143");
+    EXPECT_EQ(cell(2, 3), "4");
+    EXPECT_EQ(child<QLabel>("addressCount")->text(), "4 addresses");
+    EXPECT_TRUE(child<QPushButton>("editRegime")->isVisible());
+    EXPECT_TRUE(child<QPushButton>("deleteRegime")->isVisible());
+    EXPECT_FALSE(child<QPushButton>("deleteRows")->isVisible());
+
+    table()->selectRow(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(child<QPushButton>("deleteRows")->isVisible());
+
+    // Screenshot for a reviewer, in the build folder.
+    const QPixmap shot = tab->grab();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save("screenshot-test-regime-tab.png"));
+}
+
+TEST_F(TestRegimeTabTest, ShowDefaultProtocolsSortingAndDeleteRows)
+{
+    makeTab();
+    EXPECT_EQ(child<QComboBox>("regimePopup")->currentText(), "Default");
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(child<QLabel>("addressCount")->text(), "7589 addresses");
+    EXPECT_FALSE(child<QPushButton>("editRegime")->isVisible());
+
+    click("showDefault");
+    EXPECT_EQ(rows(), 7589);
+    EXPECT_TRUE(child<QPushButton>("editRegime")->isVisible());
+    EXPECT_FALSE(child<QPushButton>("deleteRegime")->isVisible());
+
+    click("protocolSegment2");
+    EXPECT_EQ(tester->currentTestProtocol(), 2);
+    EXPECT_EQ(rows(), 16);
+    EXPECT_EQ(child<QLabel>("addressCount")->text(), "16 addresses");
+
+    // A click on the address header sorts the tester's list, not just the view.
+    QHeaderView* header = table()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(0) + 5, header->height() / 2));
+    ASSERT_EQ(header->sortIndicatorSection(), 0);
+    std::vector<std::string> shown;
+    for (int row = 0; row < rows(); ++row) shown.push_back(cell(row, 0).toStdString());
+    std::vector<std::string> walked;
+    for (const auto& entry : tester->pingIPAddressArray()) walked.push_back(recordAddress(entry));
+    EXPECT_EQ(shown, walked);
+    EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()) || std::is_sorted(walked.rbegin(), walked.rend()));
+
+    table()->selectRow(0);
+    QApplication::processEvents();
+    ASSERT_TRUE(child<QPushButton>("deleteRows")->isVisible());
+    const std::string first = walked.front();
+    click("deleteRows");
+    EXPECT_EQ(rows(), 15);
+    EXPECT_NE(cell(0, 0).toStdString(), first);
+    EXPECT_FALSE(child<QPushButton>("deleteRows")->isVisible());
+}
+
+TEST_F(TestRegimeTabTest, EditorCreatesARegime)
+{
+    makeTab();
+    click("newRegime");
+    RegimeEditorWindow* editor = tab->editorWindow();
+    ASSERT_TRUE(editor->isVisible());
+
+    QString text;
+    for (int i = 0; i < 10; ++i) text += QString("host%1.example\n").arg(i);
+    text.chop(1);
+    for (int list = 0; list < kTestRegimeListCount; ++list)
+        editor->findChild<QPlainTextEdit*>(QString("regimeText%1").arg(list))->setPlainText(text);
+    EXPECT_EQ(editor->findChild<QLabel*>("regimeCount0")->text(), "10 addresses");
+    editor->findChild<QLineEdit*>("regimeName")->setText("Loopback Lab");
+    EXPECT_TRUE(editor->grab().save("screenshot-test-regime-editor.png"));
+
+    tp.dialogs.alertAnswers.push_back(kAlertFirstButtonReturn + 1);  // "Continue Anyway"
+    QTest::mouseClick(editor->findChild<QPushButton*>("regimeCreate"), Qt::LeftButton);
+    QApplication::processEvents();
+
+    EXPECT_FALSE(editor->isVisible());
+    auto* popup = child<QComboBox>("regimePopup");
+    EXPECT_EQ(popup->currentText(), "Loopback Lab");
+    EXPECT_EQ(rows(), 10);
+    EXPECT_TRUE(child<QPushButton>("deleteRegime")->isVisible());
+
+    // Back to the built-in regime through the pop-up, as a user would choose it.
+    popup->setCurrentIndex(0);
+    emit popup->activated(0);
+    EXPECT_EQ(tester->currentTestRegimeName(), "Default");
+    EXPECT_EQ(rows(), 0);
+}
+
+}  // namespace
+}  // namespace vantorel
+
+int main(int argc, char** argv)
+{
+    // These tests never need a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
