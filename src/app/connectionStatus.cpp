@@ -119,7 +119,10 @@ void connectionStatus::readHistoryBufferSettings()
 {
     hgSampleBufferIncrementSize = 10000;
     maxHistoryGraphSamples = 3 * hgSampleBufferIncrementSize;
-    if (auto tag = platform_.preferences.integer("maxHistoryGraphSamplesTag")) set_maxHistoryGraphSamplesFromMenuTag(*tag);
+    if (auto tag = platform_.preferences.integer("maxHistoryGraphSamplesTag")) {
+        historyLengthTag_ = *tag;
+        set_maxHistoryGraphSamplesFromMenuTag(*tag);
+    }
 }
 
 void connectionStatus::readDeviceNames()
@@ -161,14 +164,13 @@ void connectionStatus::activate()
     startupFinished_ = true;
 }
 
-void connectionStatus::showPrefsWindow() { mainInterface_.showPreferencesWindow(); }
-
 void connectionStatus::applicationDidBecomeActive() { mainInterface_.showNetworkStatusPanel(); }
 
 bool connectionStatus::applicationShouldTerminate()
 {
     userEverChoseQuit = true;
     setCompletePrompt();
+    if (NSH_AutoSaveState) autoSaveNetworkStatusHistory();
     statTimer_.reset();
     realtimeScrollTimer_.reset();
     graphRefreshTimer_.reset();
@@ -234,25 +236,5 @@ void connectionStatus::emailTechSupport()
 }
 
 void connectionStatus::launchTutorialVideo() { platform_.desktop.openUrl(kTutorialVideoUrl); }
-
-void connectionStatus::setSampleIntervalFromTag(std::int64_t tag)
-{
-    static constexpr double kIntervals[] = {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 5.0, 10.0};
-    if (tag >= 1 && tag <= 8) testInterval = kIntervals[tag - 1];
-}
-
-void connectionStatus::setRouterDiscoveryIntervalFromTag(std::int64_t tag)
-{
-    static constexpr double kIntervals[] = {30, 60, 120, 180, 240, 300, 600, 10};
-    if (tag >= 1 && tag <= 8) routerDiscoveryInterval = kIntervals[tag - 1];
-}
-
-void connectionStatus::set_maxHistoryGraphSamplesFromMenuTag(std::int64_t tag)
-{
-    static constexpr double kDays[] = {1, 7, 30, 90, 180, 360, 540, 720};
-    const double days = (tag >= 0 && tag <= 7) ? kDays[tag] : 540.0;
-    const double samplesPerHour = 3600.0 / testInterval;
-    maxHistoryGraphSamples = static_cast<std::int64_t>(samplesPerHour * 24.0 * days);
-}
 
 }  // namespace vantorel

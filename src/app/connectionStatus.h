@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/MainInterface.h"
+#include "app/PreferencesView.h"
 #include "base/Date.h"
 #include "platform/Platform.h"
 #include "plist/Value.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <locale>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +22,8 @@ public:
     struct Options {
         // Folder holding "Help/page/vantorel_manual.html".
         std::filesystem::path resourceDirectory;
+        // Digit grouping of the size label; the user's locale in the program.
+        std::locale numberLocale = std::locale::classic();
     };
 
     connectionStatus(Platform& platform, MainInterface& mainInterface, Options options);
@@ -53,10 +57,34 @@ public:
     void launchTutorialVideo();
     std::string userManualUrl() const;
 
-    // Preferences whose tables the controller applies at start-up.
+    // Preferences window: the view is attached once the window exists (never in headless runs).
+    void setPreferencesView(PreferencesView* view) { preferencesView_ = view; }
     void setSampleIntervalFromTag(std::int64_t tag);
     void setRouterDiscoveryIntervalFromTag(std::int64_t tag);
     void set_maxHistoryGraphSamplesFromMenuTag(std::int64_t tag);
+    void updateAllEntitiesWithSamplingInterval();
+    void updateSamplesFileSizeLabel();
+    void syncSamplingMonitorsToChangedPrefValues();
+    void handleSamplingIntervalPopup(std::int64_t tag);
+    void handleRouterDiscoveryPopup(std::int64_t tag);
+    void handlemaxHistoryGraphSamplesPopup(std::int64_t tag);
+    void handleNICsDevicesToSavePopup(std::int64_t tag);
+    void handleURLfailureOutageThreshholdPopup(std::int64_t tag);
+    void handleInternetConnectionSystemNotificationPrefsPopup(std::int64_t tag);
+    void handleURL_MonitoringSystemNotificationPrefsPopup(std::int64_t tag);
+    void handleTimeFormatPopup(std::int64_t tag);
+    void handleAutoloadPolicyPopup(std::int64_t tag);
+    void handleAutosaveCheckboxButton(bool on);
+    void handleStatusItemSizePopup(std::int64_t tag);
+    void handleInvertStatusItemTextCheckbox(bool on);
+    void handleClippingSampleThreshholdPopup(std::int64_t tag);
+    void handleOutlierThreshholdPopup(std::int64_t tag);
+    void saveCustomUserAgent(const std::string& fieldText);
+    void handleRestoreDefaultsButton();
+
+    // Network history autosave numbering and saving.
+    void incrementAutosaveFileNumber();
+    void autoSaveNetworkStatusHistory();
 
     // Connection state entry used at quit (the full state machine builds on it).
     void setCompletePrompt();
@@ -100,12 +128,19 @@ public:
     std::int64_t averageSampleFrequency = 60;
     double peaksGraphYScaleZoomFactor = 1.5;
     std::int64_t selectedRawArrayIndex = -1;
+    bool NSH_AutoSaveState = true;
+    std::optional<std::string> NSH_AutoSaveFileName;
+    std::int64_t networkStatusHistoryAutosaveFilenumber = 0;
+    std::int64_t autoloadPolicy = 1;
+    // Set whenever the history graph must rebuild its drawing data.
+    bool recalculateHistoryGraphDrawBuffer = false;
     // Launch count as read at this start-up, before it was increased.
     std::int64_t launchCountAtStartup = 0;
 
     bool hasStatTimer() const { return statTimer_ && statTimer_->isValid(); }
     bool hasRealtimeScrollTimer() const { return realtimeScrollTimer_ && realtimeScrollTimer_->isValid(); }
     bool startupFinished() const { return startupFinished_; }
+    bool hasAutoSaveTimer() const { return NSH_AutoSaveTimer_ && NSH_AutoSaveTimer_->isValid(); }
 
 private:
     void readSettings();
@@ -126,6 +161,10 @@ private:
     std::unique_ptr<Timer> graphRefreshTimer_;
     std::unique_ptr<Timer> statTimer_;
     std::unique_ptr<Timer> realtimeScrollTimer_;
+    std::unique_ptr<Timer> NSH_AutoSaveTimer_;
+    PreferencesView* preferencesView_ = nullptr;
+    // The history-length tag in force (the pop-up's selection when there is a window).
+    std::int64_t historyLengthTag_ = -1;
 };
 
 }  // namespace vantorel

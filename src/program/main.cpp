@@ -12,6 +12,7 @@
 #include "program/CommandLine.h"
 #include "program/ResourceFolder.h"
 #include "program/UnixSignalWatcher.h"
+#include "ui/GeneralPreferencesTab.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/QtMainInterface.h"
 #include "ui/StatusPanel.h"
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <locale>
 #include <memory>
 
 #ifndef VANTOREL_VERSION
@@ -28,6 +30,24 @@
 
 namespace vantorel {
 namespace {
+
+// The user's locale for digit grouping; the classic one when the environment names none that exists.
+std::locale userLocale()
+{
+    try {
+        return std::locale("");
+    } catch (const std::exception&) {
+        return std::locale::classic();
+    }
+}
+
+connectionStatus::Options controllerOptions()
+{
+    connectionStatus::Options options;
+    options.resourceDirectory = findResourceFolder();
+    options.numberLocale = userLocale();
+    return options;
+}
 
 bool displayReachable()
 {
@@ -66,7 +86,7 @@ int runHeadless(const CommandLine& options, int argc, char** argv)
     HeadlessMainInterface mainInterface;
     Platform platform{services.runLoop, services.preferences, services.files,   dialogs,
                       services.systemInfo, *services.powerEvents, desktop, services.log};
-    connectionStatus controller(platform, mainInterface, {findResourceFolder()});
+    connectionStatus controller(platform, mainInterface, controllerOptions());
 
     UnixSignalWatcher signalWatcher([&](int) {
         controller.applicationShouldTerminate();
@@ -103,8 +123,11 @@ int runWithWindows(const CommandLine& options, int argc, char** argv)
         .frameMoved = [&](const std::string& frame) { services.preferences.set("NetworkStatusPanelLocation", frame); },
     });
     QtMainInterface mainInterface(panel, preferencesWindow, {});
-    connectionStatus controller(platform, mainInterface, {findResourceFolder()});
+    connectionStatus controller(platform, mainInterface, controllerOptions());
     controllerPointer = &controller;
+    auto* generalTab = new GeneralPreferencesTab(controller);
+    preferencesWindow.addTab(generalTab, "General");
+    controller.setPreferencesView(generalTab);
 
     UnixSignalWatcher signalWatcher([&](int) { quit(); });
     QObject::connect(&application, &QGuiApplication::applicationStateChanged, [&](Qt::ApplicationState state) {

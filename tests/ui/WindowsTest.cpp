@@ -1,7 +1,12 @@
+#include "app/connectionStatus.h"
+#include "support/Fakes.h"
+#include "ui/GeneralPreferencesTab.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/StatusPanel.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QTextEdit>
@@ -32,10 +37,28 @@ TEST(WindowsTest, StatusPanelRendersWithItsMenus)
     saveScreenshot(panel, "status-panel");
 }
 
-TEST(WindowsTest, PreferencesWindowRenders)
+TEST(WindowsTest, PreferencesWindowRendersAndItsControlsDriveTheController)
 {
+    test::TestPlatform env;
+    Platform platform = env.platform();
+    HeadlessMainInterface mainInterface;
+    connectionStatus controller(platform, mainInterface, {});
     PreferencesWindow window;
-    window.addTab(new QWidget, "General");
+    auto* general = new GeneralPreferencesTab(controller);
+    window.addTab(general, "General");
+    controller.setPreferencesView(general);
+    env.preferences.set("maxHistoryGraphSamplesTag", 2);
+    controller.showPrefsWindow();
+
+    EXPECT_EQ(general->sizeLabel()->text(), "186 MB");
+    QComboBox* sampling = general->popup(PreferencesPopup::SamplingInterval);
+    EXPECT_EQ(sampling->currentData().toLongLong(), 4);
+    // Choosing 10 seconds goes through the controller's handler into the store.
+    sampling->setCurrentIndex(sampling->findData(QVariant::fromValue<qlonglong>(8)));
+    emit sampling->activated(sampling->currentIndex());
+    EXPECT_DOUBLE_EQ(controller.testInterval, 10.0);
+    EXPECT_EQ(env.preferences.values["interfaceSampleIntervalTag"], pl::Value(8));
+    EXPECT_EQ(general->sizeLabel()->text(), "37 MB");
     saveScreenshot(window, "preferences");
 }
 
