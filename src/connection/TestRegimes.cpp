@@ -329,7 +329,9 @@ void connectionTester::editTestRegime()
 void connectionTester::textDidChange(TestRegimeList list)
 {
     if (!view_) return;
-    view_->setEditorCountText(list, addressCountText(splitAtLineBreaks(view_->editorText(list)).size()));
+    // As many addresses as `createTestRegime` would make: one more than there are line breaks.
+    const std::string text = view_->editorText(list);
+    view_->setEditorCountText(list, addressCountText(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1));
 }
 
 void connectionTester::createTestRegime()

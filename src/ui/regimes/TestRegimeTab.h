@@ -18,7 +18,8 @@ class RegimeTableModel;
 
 // The preferences window's Test Regime tab: the regime pop-up, the address table with its
 // protocol control, the regime buttons and the regime editor window. Every control calls the
-// tester, which answers through the TestRegimeView functions below.
+// tester, which answers through the TestRegimeView functions below. The tester must outlive
+// the tab; the tab attaches itself on construction and detaches on destruction.
 class TestRegimeTab final : public QWidget, public TestRegimeView {
     Q_OBJECT
 public:
