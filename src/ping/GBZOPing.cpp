@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <latch>
+#include <condition_variable>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -46,7 +46,7 @@ struct GBZOPing::Completion {
 };
 
 // One ping from start to completion. The setup worker fills it in before it starts the
-// listening thread and before it counts `sendAttempted` down; the listening thread reads it
+// listening thread and before it marks the send attempt over; the listening thread reads it
 // after those points, and the main thread after it received the completion.
 struct GBZOPing::PingRun {
     std::uint64_t generation = 0;
@@ -62,9 +62,26 @@ struct GBZOPing::PingRun {
 
     // Signalled when the ping is abandoned, to end the listening thread's wait at once.
     UniqueFd wake;
-    std::latch sendAttempted{1};
     std::atomic<bool> finished{false};
     std::thread listenThread;
+
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool sendAttempted = false;
+
+    void markSendAttempted()
+    {
+        {
+            std::lock_guard lock(gateMutex);
+            sendAttempted = true;
+        }
+        gate.notify_all();
+    }
+    void waitForSendAttempt()
+    {
+        std::unique_lock lock(gateMutex);
+        gate.wait(lock, [this] { return sendAttempted; });
+    }
 
     void abandon() const
     {
@@ -252,10 +269,10 @@ void GBZOPing::failSetUp(const std::shared_ptr<PingRun>& run, const std::string&
 void GBZOPing::setUpPing(const std::shared_ptr<PingRun>& run)
 {
     // Whatever happens, the listening thread learns that the send attempt is over.
-    struct CountDown {
-        std::latch& latch;
-        ~CountDown() { latch.count_down(); }
-    } countDown{run->sendAttempted};
+    struct MarkSendAttempted {
+        PingRun& run;
+        ~MarkSendAttempted() { run.markSendAttempted(); }
+    } markOnExit{*run};
     if (run->finished) return;
 
     // 1. Resolution.
@@ -438,9 +455,13 @@ void GBZOPing::pollSocket(const std::shared_ptr<PingRun>& run)
     const int result = pollWithin(fds, 2, waitMilliseconds(run->timeout));
     const int pollError = errno;
     if (result > 0 && fds[1].revents != 0) return;  // abandoned
+    if (result > 0 && fds[0].revents == POLLIN) {
+        listenOnce(run);
+        return;
+    }
 
     // The outcome must reach the main thread after the send notice.
-    run->sendAttempted.wait();
+    run->waitForSendAttempt();
     if (run->finished) return;
 
     auto unexpected = [&](const std::string& message) {
@@ -455,8 +476,6 @@ void GBZOPing::pollSocket(const std::shared_ptr<PingRun>& run)
         unexpected(std::string("  poll() failed: ") + std::strerror(pollError));
     } else if (result == 0) {
         unexpected("  poll() timed out.  End program.\n");
-    } else if (fds[0].revents == POLLIN) {
-        listenOnce(run);
     } else {
         unexpected("  Error! revents = " + std::to_string(fds[0].revents) + "\n");
     }
@@ -465,15 +484,29 @@ void GBZOPing::pollSocket(const std::shared_ptr<PingRun>& run)
 void GBZOPing::listenOnce(const std::shared_ptr<PingRun>& run)
 {
     debugLog("Entered listenOnce");
+    std::vector<std::uint8_t> buffer;
+    bool allocated = true;
+    try {
+        buffer.resize(kReceiveBufferSize);
+    } catch (const std::bad_alloc&) {
+        allocated = false;
+    }
+    icmp::ReceiveResult received;
+    Date receiveDate;
+    if (allocated) {
+        received = icmp::receiveDatagram(run->socket.get(), buffer);
+        receiveDate = Date::systemNow();
+    }
+    // The reply can be read before the worker has finished its send step: the checks below
+    // need the sequence number it set, and the outcome must follow the send notice.
+    run->waitForSendAttempt();
+    if (run->finished) return;
+
     Completion completion;
     completion.summary = run->summary;
     completion.summary.status = GBPingStatus::Fail;
     completion.kind = Completion::Kind::UnexpectedReply;
-
-    std::vector<std::uint8_t> buffer;
-    try {
-        buffer.resize(kReceiveBufferSize);
-    } catch (const std::bad_alloc&) {
+    if (!allocated) {
         debugLog("Listen once buffer alloc failed");
         completion.kind = Completion::Kind::Fail;
         completion.error = PingError{PingError::kPOSIXDomain, 0, "Listen once buffer alloc failed"};
@@ -481,9 +514,6 @@ void GBZOPing::listenOnce(const std::shared_ptr<PingRun>& run)
         return;
     }
     debugLog("listenOnce malloc good");
-
-    const icmp::ReceiveResult received = icmp::receiveDatagram(run->socket.get(), buffer);
-    const Date receiveDate = Date::systemNow();
     debugLog("listenOnce recvfrom executed");
     debugLog("bytesRead = " + std::to_string(received.count));
 

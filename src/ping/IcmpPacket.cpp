@@ -1,6 +1,7 @@
 #include "ping/IcmpPacket.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include <netinet/in.h>
@@ -29,15 +30,19 @@ std::optional<Bytes> icmp4Message(Bytes packet, bool ipHeaderIncluded)
 }
 }  // namespace
 
-std::uint16_t internetChecksum(Bytes bytes)
+// The checksum with the 16-bit word at `skippedOffset` (even) taken as 0.
+static std::uint16_t checksumSkipping(Bytes bytes, std::size_t skippedOffset)
 {
     std::uint32_t sum = 0;
     std::size_t index = 0;
-    for (; index + 1 < bytes.size(); index += 2) sum += readBigEndian16(bytes, index);
+    for (; index + 1 < bytes.size(); index += 2)
+        if (index != skippedOffset) sum += readBigEndian16(bytes, index);
     if (index < bytes.size()) sum += static_cast<std::uint32_t>(bytes[index]) << 8;
     while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
     return static_cast<std::uint16_t>(~sum & 0xffff);
 }
+
+std::uint16_t internetChecksum(Bytes bytes) { return checksumSkipping(bytes, SIZE_MAX); }
 
 std::vector<std::uint8_t> generateDataWithLength(std::size_t length)
 {
@@ -85,9 +90,7 @@ bool isValidPing4ResponsePacket(Bytes packet, const ReplyExpectation& expectatio
 {
     const auto message = icmp4Message(packet, expectation.ipHeaderIncluded);
     if (!message) return false;
-    std::vector<std::uint8_t> zeroed(message->begin(), message->end());
-    zeroed[2] = zeroed[3] = 0;
-    if (internetChecksum(zeroed) != readBigEndian16(*message, 2)) return false;
+    if (checksumSkipping(*message, 2) != readBigEndian16(*message, 2)) return false;
     return (*message)[0] == kEchoReply4 && (*message)[1] == 0
            && readBigEndian16(*message, 4) == expectation.identifier
            && readBigEndian16(*message, 6) == expectation.sequenceNumber;

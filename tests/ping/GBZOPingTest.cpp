@@ -118,16 +118,18 @@ TEST_F(EngineFixture, NextPingStartsTwoTenthsOfASecondAfterACompletionEvenWhenQu
     ASSERT_TRUE(waitFor(loop, [&] { return delegate.completionCount() == 1; }));
     EXPECT_FALSE(ping.isPinging());
     EXPECT_EQ(ping.pendingPingCount(), 2u);  // the second, and the one queued by the callback
+    // A start takes the ping off the queue at once; its outcome may arrive within the same
+    // advance, so the queue length is what shows when it started.
     loop.advance(0.199);
-    EXPECT_FALSE(ping.isPinging());
+    EXPECT_EQ(ping.pendingPingCount(), 2u);
     loop.advance(0.002);
-    EXPECT_TRUE(ping.isPinging());
     EXPECT_EQ(ping.pendingPingCount(), 1u);
 
     ASSERT_TRUE(waitFor(loop, [&] { return delegate.completionCount() == 2; }));
     loop.advance(0.199);
-    EXPECT_FALSE(ping.isPinging());
+    EXPECT_EQ(ping.pendingPingCount(), 1u);
     loop.advance(0.002);
+    EXPECT_EQ(ping.pendingPingCount(), 0u);
     ASSERT_TRUE(waitFor(loop, [&] { return delegate.completionCount() == 3; }));
     std::vector<std::string> hosts;
     for (const auto& event : delegate.completions()) hosts.push_back(event.summary.host);

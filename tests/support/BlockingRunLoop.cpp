@@ -135,7 +135,7 @@ void BlockingRunLoop::postAfter(double delay, std::function<void()> work)
     changed_.notify_all();
 }
 
-bool BlockingRunLoop::takeDue(std::unique_lock<std::mutex>& lock, std::function<void()>& item,
+bool BlockingRunLoop::takeDue([[maybe_unused]] std::unique_lock<std::mutex>& lock, std::function<void()>& item,
                               Clock::time_point& wakeAt)
 {
     assert(lock.owns_lock());
