@@ -10,7 +10,11 @@ namespace vantorel {
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target))
 {
-    std::string pattern = (target_.parent_path() / ("." + target_.filename().string() + ".XXXXXX")).string();
+    // Built piecewise: GCC 12 reports a false -Wrestrict for "." + string in optimised builds.
+    std::string name = ".";
+    name += target_.filename().string();
+    name += ".XXXXXX";
+    std::string pattern = (target_.parent_path() / name).string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0) {
         error_ = "cannot create a temporary file beside " + target_.string() + ": " + std::strerror(errno);

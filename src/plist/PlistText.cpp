@@ -207,7 +207,7 @@ std::string formatDate(Date date)
         --days;
     }
     const Civil civil = civilFromDays(days + kReferenceDay);
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(civil.year),
                   civil.month, civil.day, static_cast<long long>(inDay / 3600),
                   static_cast<long long>(inDay / 60 % 60), static_cast<long long>(inDay % 60));

@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,15 +21,34 @@ namespace {
 // levels.
 constexpr int kMaxDepth = 512;
 
-// A writable, page-aligned copy of the document, parsed in place. Once a <data> payload is
-// decoded, its pages are handed back to the system, so reading a file full of data costs about
+// Files at least this large are mapped rather than copied: copying costs a fresh zeroed page for
+// every page of the file, which dominates reading a large history file.
+constexpr std::size_t kMapThreshold = 8 << 20;
+
+// A writable, page-aligned image of the document, parsed in place: either anonymous memory
+// holding a copy, or a private (copy-on-write) mapping of the file. Once a <data> payload is
+// decoded its pages are handed back to the system, so reading a file full of data costs about
 // the file size plus the decoded bytes of one payload, not the sum of both.
+//
+// A mapped file that another process truncates while we parse it would fault; the files this
+// program reads are replaced by rename, never rewritten in place, and small files are copied.
 class DocumentBuffer {
 public:
+    // Anonymous memory for `size` bytes, to be filled by the caller.
     explicit DocumentBuffer(std::size_t size) : capacity_(size == 0 ? 1 : size)
     {
         void* memory = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory != MAP_FAILED) data_ = static_cast<char*>(memory);
+    }
+    // A private mapping of the first `size` bytes of `fd`.
+    DocumentBuffer(int fd, std::size_t size) : capacity_(size), size_(size)
+    {
+        void* memory = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+        if (memory == MAP_FAILED) return;
+        data_ = static_cast<char*>(memory);
+        // Fill the page tables from the page cache up front (without copying), rather than
+        // taking one fault per page; older kernels without it simply fault.
+        ::madvise(data_, capacity_, MADV_POPULATE_READ);
     }
     ~DocumentBuffer()
     {
@@ -262,7 +282,16 @@ ReadResult readXmlFile(const std::filesystem::path& path)
     if (::fstat(fd, &info) != 0) return {std::nullopt, "cannot read " + path.string() + ": " + std::strerror(errno)};
     if (!S_ISREG(info.st_mode)) return {std::nullopt, path.string() + " is not a regular file"};
 
-    DocumentBuffer buffer(static_cast<std::size_t>(info.st_size));
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size >= kMapThreshold) {
+        DocumentBuffer mapped(fd, size);
+        if (mapped.data()) {
+            ReadResult result = parseBuffer(mapped);
+            if (!result) result.error = path.string() + ": " + result.error;
+            return result;
+        }
+    }
+    DocumentBuffer buffer(size);
     if (!buffer.data()) return {std::nullopt, "out of memory for " + path.string()};
     // The file may shrink while we read it; whatever arrived is what we parse.
     std::size_t filled = 0;
@@ -273,7 +302,7 @@ ReadResult readXmlFile(const std::filesystem::path& path)
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
     }
-    buffer.setSize(filled);
+    buffer.setSize(std::min(filled, size));
     ReadResult result = parseBuffer(buffer);
     if (!result) result.error = path.string() + ": " + result.error;
     return result;

@@ -260,16 +260,18 @@ TEST(XmlPlistTest, LargeDataFollowedByMoreValuesReadsBackFromAFile)
     test::TemporaryFolder folder;
     const auto path = folder.path() / "large.plist";
     // Payloads spanning many pages, between other values: decoding frees the pages of each
-    // payload, which must leave everything after it intact.
+    // payload, which must leave everything after it intact. Large enough (over 8 MB) that the
+    // file is mapped rather than copied.
     Dict dict;
     for (int i = 0; i < 4; ++i) {
-        dict["data" + std::to_string(i)] = bytesOfLength(300000 + static_cast<std::size_t>(i) * 4099);
+        dict["data" + std::to_string(i)] = bytesOfLength(2'000'000 + static_cast<std::size_t>(i) * 4099);
         dict["name" + std::to_string(i)] = "after payload " + std::to_string(i);
         dict["number" + std::to_string(i)] = i;
     }
     dict["list"] = Array{bytesOfLength(70000), "tail", bytesOfLength(5)};
     std::string error;
     ASSERT_TRUE(writeXmlFileAtomically(path, dict, &error)) << error;
+    ASSERT_GT(std::filesystem::file_size(path), 8u << 20);
     ReadResult result = readXmlFile(path);
     ASSERT_TRUE(result) << result.error;
     EXPECT_EQ(*result.value, Value(dict));
