@@ -35,6 +35,7 @@ std::string trimSpacesAndTabs(const std::string& text)
 void connectionStatus::showPrefsWindow()
 {
     PreferencesStore& prefs = platform_.preferences;
+    connectionTestCenter_->setupTestRegimeView();
     if (preferencesView_) {
         const std::int64_t samplingTag = prefs.integer("interfaceSampleIntervalTag").value_or(kDefaultSamplingTag);
         setSampleIntervalFromTag(samplingTag);
@@ -155,6 +156,7 @@ void connectionStatus::handleURL_MonitoringSystemNotificationPrefsPopup(std::int
 void connectionStatus::handleTimeFormatPopup(std::int64_t tag)
 {
     use12HourTimeFormat = tag != 0;
+    activityLog_.setUse12HourTimeFormat(use12HourTimeFormat);
     platform_.preferences.set("use12HourTimeFormat", use12HourTimeFormat);
 }
 

@@ -32,7 +32,8 @@ std::string fileUrlForPath(const std::filesystem::path& path)
 }  // namespace
 
 connectionStatus::connectionStatus(Platform& platform, MainInterface& mainInterface, Options options)
-    : platform_(platform), mainInterface_(mainInterface), options_(std::move(options))
+    : platform_(platform), mainInterface_(mainInterface), options_(std::move(options)), activityLog_(platform.runLoop),
+      connectionTestCenter_(std::make_unique<connectionTester>(platform, activityLog_))
 {
     platform_.powerEvents.setHandlers([this](Date when) { receiveSleepNote(when); },
                                       [this](Date when) { receiveWakeNote(when); });
@@ -88,6 +89,7 @@ void connectionStatus::readSettings()
     if (auto tag = prefs.integer("routerDiscoveryIntervalTag")) setRouterDiscoveryIntervalFromTag(*tag);
     URLfailureOutageThreshhold = prefs.integer("URLfailureOutageThreshhold").value_or(6);
     use12HourTimeFormat = prefs.boolean("use12HourTimeFormat").value_or(false);
+    activityLog_.setUse12HourTimeFormat(use12HourTimeFormat);
 }
 
 void connectionStatus::readAnnouncementSwitches()

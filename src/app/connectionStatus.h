@@ -3,6 +3,8 @@
 #include "app/MainInterface.h"
 #include "app/PreferencesView.h"
 #include "base/Date.h"
+#include "connection/ActivityLog.h"
+#include "connection/connectionTester.h"
 #include "platform/Platform.h"
 #include "plist/Value.h"
 
@@ -30,6 +32,10 @@ public:
     ~connectionStatus();
     connectionStatus(const connectionStatus&) = delete;
     connectionStatus& operator=(const connectionStatus&) = delete;
+
+    // The automatic connection tester and its activity log, created with the controller.
+    connectionTester& connectionTestCenter() { return *connectionTestCenter_; }
+    ActivityLog& activityLog() { return activityLog_; }
 
     // Application events.
     void applicationDidFinishLaunching();  // schedules startupTasks 0.1 s later
@@ -155,6 +161,8 @@ private:
     Platform& platform_;
     MainInterface& mainInterface_;
     Options options_;
+    ActivityLog activityLog_;
+    std::unique_ptr<connectionTester> connectionTestCenter_;
     bool systemIsAsleep_ = false;
     bool startupFinished_ = false;
     std::unique_ptr<Timer> startupTimer_;

@@ -10,11 +10,13 @@
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtRunLoop.h"
 #include "program/CommandLine.h"
+#include "program/HeadlessLogWriter.h"
 #include "program/ResourceFolder.h"
 #include "program/UnixSignalWatcher.h"
 #include "ui/GeneralPreferencesTab.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/QtMainInterface.h"
+#include "ui/regimes/TestRegimeTab.h"
 #include "ui/StatusPanel.h"
 
 #include <QApplication>
@@ -87,6 +89,7 @@ int runHeadless(const CommandLine& options, int argc, char** argv)
     Platform platform{services.runLoop, services.preferences, services.files,   dialogs,
                       services.systemInfo, *services.powerEvents, desktop, services.log};
     connectionStatus controller(platform, mainInterface, controllerOptions());
+    HeadlessLogWriter logWriter(controller.activityLog(), services.runLoop, stdout);
 
     UnixSignalWatcher signalWatcher([&](int) {
         controller.applicationShouldTerminate();
@@ -127,6 +130,7 @@ int runWithWindows(const CommandLine& options, int argc, char** argv)
     controllerPointer = &controller;
     auto* generalTab = new GeneralPreferencesTab(controller);
     preferencesWindow.addTab(generalTab, "General");
+    preferencesWindow.addTab(new TestRegimeTab(controller.connectionTestCenter()), "Test Regime");
     controller.setPreferencesView(generalTab);
 
     UnixSignalWatcher signalWatcher([&](int) { quit(); });
