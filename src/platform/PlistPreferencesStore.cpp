@@ -96,12 +96,8 @@ void PlistPreferencesStore::set(std::string_view key, pl::Value value)
 {
     std::lock_guard lock(mutex_);
     auto it = values_.find(key);
-    if (it != values_.end()) {
-        if (it->second == value && !writeFailing_) return;
-        it->second = std::move(value);
-    } else {
-        values_.emplace(std::string(key), std::move(value));
-    }
+    if (it != values_.end()) it->second = std::move(value);
+    else values_.emplace(std::string(key), std::move(value));
     writeThrough();
 }
 

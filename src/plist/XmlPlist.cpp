@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -218,7 +219,7 @@ private:
     std::string error_;
 };
 
-ReadResult parseBuffer(DocumentBuffer& buffer)
+ReadResult parseBufferUnguarded(DocumentBuffer& buffer)
 {
     if (!buffer.data()) return {std::nullopt, "out of memory for the document"};
     if (buffer.size() == 0) return {std::nullopt, "empty document: no property list"};
@@ -255,6 +256,15 @@ ReadResult parseBuffer(DocumentBuffer& buffer)
     auto value = converter.convert(root, 0);
     if (!value) return {std::nullopt, converter.error()};
     return {std::move(value), {}};
+}
+
+ReadResult parseBuffer(DocumentBuffer& buffer)
+{
+    try {
+        return parseBufferUnguarded(buffer);
+    } catch (const std::bad_alloc&) {
+        return {std::nullopt, "out of memory while reading the property list"};
+    }
 }
 
 }  // namespace

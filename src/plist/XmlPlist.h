@@ -17,11 +17,13 @@ struct ReadResult {
     explicit operator bool() const { return value.has_value(); }
 };
 
-// Parses an XML property list held in memory.
+// Parses an XML property list held in memory. Neither reader throws: malformed input, and even
+// running out of memory, come back as an error message.
 ReadResult parseXml(std::string_view document);
 
-// Reads an XML property-list file. Large <data> payloads are decoded straight from the file
-// buffer, so peak memory stays close to the file size plus the decoded data.
+// Reads an XML property-list file. <data> payloads are decoded straight from the file image and
+// its pages are released as each payload is decoded, so peak memory stays near the file size
+// (plus one decoded payload) rather than the file plus all its decoded data.
 ReadResult readXmlFile(const std::filesystem::path& path);
 
 // Writes `root` as an XML property list (UTF-8, with the standard header and DOCTYPE), streaming

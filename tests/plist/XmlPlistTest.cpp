@@ -175,8 +175,13 @@ TEST(XmlPlistTest, ReadsTheFormsOtherWritersUse)
 
     const Value nan = parsed("<real>nan</real>");
     EXPECT_TRUE(nan.asReal() && std::isnan(*nan.asReal()));
-    // No <plist> version attribute or DOCTYPE needed; a BOM is fine.
+    // No <plist> version attribute or DOCTYPE needed; a BOM is fine, and so is UTF-16.
     EXPECT_TRUE(parseXml("\xEF\xBB\xBF<plist><true/></plist>"));
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string_view("<plist><data>aGk=</data></plist>")) utf16 += {c, '\0'};
+    ReadResult converted = parseXml(utf16);
+    ASSERT_TRUE(converted) << converted.error;
+    EXPECT_EQ(*converted.value, Value(Data{'h', 'i'}));
 }
 
 TEST(XmlPlistTest, MalformedInputGivesAnErrorNeverAValue)
