@@ -50,6 +50,8 @@ struct GBZOPing::Completion {
 // after those points, and the main thread after it received the completion.
 struct GBZOPing::PingRun {
     std::uint64_t generation = 0;
+    // The engine's life, for work posted from the worker and the listening thread.
+    std::weak_ptr<int> engineAlive;
     GBPingSummary summary;
     std::uint16_t identifier = 0;
     double timeout = 0.0;
@@ -181,6 +183,7 @@ void GBZOPing::startNextPingFromQueue()
 
     auto run = std::make_shared<PingRun>();
     run->generation = ++generation_;
+    run->engineAlive = alive_;
     run->summary.host = std::move(next.host);
     run->summary.payloadSize = kPayloadSize;
     run->summary.ttl = kTimeToLive;
@@ -245,9 +248,8 @@ void GBZOPing::completePing(std::uint64_t generation, Completion completion)
 void GBZOPing::finishFromBackground(const std::shared_ptr<PingRun>& run, Completion completion)
 {
     if (run->finished.exchange(true)) return;
-    std::weak_ptr<int> alive = alive_;
     const std::uint64_t generation = run->generation;
-    runLoop_.post([this, alive, generation, completion = std::move(completion)]() mutable {
+    runLoop_.post([this, alive = run->engineAlive, generation, completion = std::move(completion)]() mutable {
         if (alive.expired()) return;
         completePing(generation, std::move(completion));
     });
@@ -420,8 +422,7 @@ void GBZOPing::sendPing(const std::shared_ptr<PingRun>& run)
     debugLog("sent " + std::to_string(sent) + " bytes");
 
     if (sent == static_cast<ssize_t>(request.size())) {
-        std::weak_ptr<int> alive = alive_;
-        runLoop_.post([this, alive, generation = run->generation, summary = run->summary] {
+        runLoop_.post([this, alive = run->engineAlive, generation = run->generation, summary = run->summary] {
             if (alive.expired()) return;
             sendDidSend(generation, summary);
         });
