@@ -1,0 +1,501 @@
+#!/usr/bin/env python3
+"""Real outages for `vantorel --headless`, on a fake Internet made by scripts/fakenet.
+
+Usage: connection_outage_test.py PROGRAM FAKENET SCENARIO
+  all_up              testing starts and the connection comes online (events 1 and 2)
+  link_cut            method 0, the Internet stops answering: testing (1), testing DNS (2), outage
+                      declared with its start at the first failed probe; link back: online, event 5
+  dns_outage          method 0, the DNS server stops: DNS outage (3); DNS back: "DNS ONLINE", end
+  http_only_link_cut  method 3, the client's link goes: outage (4) without testing DNS (2)
+
+The program runs inside the fake Internet's client namespace, so every probe it sends stays in the
+two namespaces, and only with a Test Regime of the fake Internet's own names and addresses.
+Exits 77 (a skip) with the reason when not root or network namespaces cannot be made.
+"""
+import datetime
+import os
+import plistlib
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIP = 77
+THRESHOLD = 6  # "URLfailureOutageThreshhold"
+INTERVAL_TAG_ONE_SECOND = 10
+REGIME = "fakenet"
+
+LINE_FORMAT = re.compile(
+    r"^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d) (activity|outage): (.*)$")
+FAILURE = re.compile(r"^(HTTP header URL request failed|HTTP URL request failed|Unexpected ping reply"
+                     r"|Ping timed out|Ping failed\.  Error: |Ping failed to send: |Ping setup error)")
+SUCCESS = re.compile(r"^Received \d+ bytes from server$")
+SENT = re.compile(r"^(Sent HTTP URL request|Sent HTTP header URL request|Sent ping IP request"
+                  r"|Sent ping URL request)$")
+STATE_LINE = re.compile(r"^=== ")
+OUTAGE_ENDED = re.compile(r"^Network Up\. Outage lasted (.+) \| (\d+) tests failed during the outage\.$")
+DNS_OUTAGE_TEXT = ("DNS Outage Detected - URL Domain Names are not being resolved to IP addresses by the "
+                   "DNS Server your Internet connection is using, but IP address based traffic is still "
+                   "flowing over the connection.  Check your local DNS settings or the DNS server they "
+                   "point to.")
+
+
+class Skip(Exception):
+    pass
+
+
+class Line:
+    def __init__(self, index, raw):
+        self.index = index
+        self.raw = raw
+        match = LINE_FORMAT.match(raw)
+        self.valid = bool(match)
+        self.when = datetime.datetime.fromisoformat(match.group(1)) if match else None
+        self.kind = match.group(2) if match else None
+        self.text = match.group(3) if match else raw
+
+    def __str__(self):
+        return self.raw
+
+
+def english_duration(seconds):
+    """The outage duration text the program writes, for whole seconds."""
+    d = seconds
+    if d > 3600:
+        h = d // 3600
+        m = (d - h * 3600) // 60
+        return "%i hours, %i minutes." % (h, m) if m >= 1 else "%i hours." % h
+    if 120 < d <= 3600:
+        m = d // 60
+        s = d - m * 60
+        return "%i minutes, %i seconds." % (m, s) if s != 0 else "%i minutes." % m
+    return "%i seconds." % d
+
+
+class FakeNet:
+    def __init__(self, script, instance, state_root):
+        self.script = script
+        self.instance = instance
+        self.env = dict(os.environ, FAKENET_STATE_ROOT=state_root)
+        self.state = os.path.join(state_root, instance)
+        self.is_up = False
+
+    def run(self, *words, check=True):
+        result = subprocess.run([self.script, "--id", self.instance, *words], env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
+        if check and result.returncode != 0:
+            raise AssertionError("fakenet %s failed (%d):\n%s" % (" ".join(words), result.returncode, result.stdout))
+        return result.stdout
+
+    def up(self):
+        self.is_up = True  # a half-made instance is removed by `down` as well
+        self.run("up")
+        self.run("check")
+
+    def down(self):
+        if self.is_up:
+            self.run("down", check=False)
+            self.is_up = False
+
+    def addresses(self):
+        lists = {"http": [], "ping": [], "ip": []}
+        for line in self.run("list").splitlines():
+            kind, address = line.split()
+            lists[kind].append(address)
+        return lists
+
+    def client(self):
+        return self.run("client").strip()
+
+
+class Program:
+    """`vantorel --headless` in the client namespace; its standard output read line by line."""
+
+    def __init__(self, program, namespace, config, data, stderr_path, known_addresses):
+        env = dict(os.environ)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        self.stderr_path = stderr_path
+        self.known = known_addresses
+        self.lines = []
+        self.changed = threading.Condition()
+        self.finished = False
+        self.unsafe = None
+        with open(stderr_path, "wb") as stderr:
+            # `ip netns exec` execs the program, so the process is the program itself.
+            self.process = subprocess.Popen(
+                ["ip", "netns", "exec", namespace, program, "--headless", "--config-dir", config,
+                 "--data-dir", data],
+                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=stderr, env=env, text=True,
+                errors="replace")
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        previous = None
+        for raw in self.process.stdout:
+            line = Line(len(self.lines), raw.rstrip("\n"))
+            # Every probe is preceded by its address (the program logs it for every regime but
+            # the built-in one); a probe to anything else means the wrong regime: stop at once.
+            if line.kind == "activity" and SENT.match(line.text):
+                address = previous.text if previous else ""
+                target = re.sub(r"^http://([^?/]+).*$", r"\1", address)
+                if target not in self.known and self.unsafe is None:
+                    self.unsafe = "probe to an address outside the fake Internet's list: %r" % address
+                    self.process.kill()
+            if line.kind == "activity":
+                previous = line
+            with self.changed:
+                self.lines.append(line)
+                self.changed.notify_all()
+        with self.changed:
+            self.finished = True
+            self.changed.notify_all()
+
+    def stderr_tail(self, count=40):
+        try:
+            with open(self.stderr_path, errors="replace") as f:
+                return "".join(f.readlines()[-count:])
+        except OSError:
+            return ""
+
+    def transcript(self, count=60):
+        with self.changed:
+            lines = self.lines[-count:]
+        return "\n".join("  " + str(line) for line in lines)
+
+    def mark(self):
+        with self.changed:
+            return len(self.lines)
+
+    def expect(self, pattern, kind, timeout, after=0, what=None):
+        """The first line of `kind` at or after index `after` whose text matches `pattern`."""
+        regex = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while True:
+                for line in self.lines[after:]:
+                    if line.kind == kind and regex.search(line.text):
+                        return line
+                after = max(after, len(self.lines))
+                remaining = deadline - time.monotonic()
+                if self.unsafe or self.finished or remaining <= 0:
+                    break
+                self.changed.wait(remaining)
+        reason = self.unsafe or ("the program ended (exit %s)" % self.process.poll() if self.finished
+                                 else "not within %d s" % timeout)
+        raise AssertionError("expected %s line %s: %s\nlast lines:\n%s\nstandard error (end):\n%s" % (
+            kind, what or repr(pattern), reason, self.transcript(), self.stderr_tail()))
+
+    def between(self, start, end):
+        with self.changed:
+            return self.lines[start:end]
+
+    def stop(self):
+        """SIGTERM, as at a quit; returns the exit status."""
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+        try:
+            status = self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            status = self.process.wait()
+        self.reader.join(timeout=10)
+        return status
+
+
+def probes(lines):
+    """(kind of probe, result line) for every result among `lines`; kind is "ip", "ping" or "http"."""
+    results = []
+    sent = None
+    for line in lines:
+        if line.kind != "activity":
+            continue
+        if SENT.match(line.text):
+            sent = "ip" if "IP" in line.text else "ping" if "ping" in line.text else "http"
+        elif FAILURE.match(line.text) or SUCCESS.match(line.text):
+            results.append((sent, line))
+    return results
+
+
+def failures(lines, kinds=("http", "ping", "ip")):
+    return [line for kind, line in probes(lines) if FAILURE.match(line.text) and kind in kinds]
+
+
+def assert_stamped_near(line, expected, what, tolerance=0.5):
+    gap = abs((line.when - expected.when).total_seconds())
+    assert gap <= tolerance, "%s: stamped %s, expected %s (the first failed probe)" % (
+        what, line.when.isoformat(), expected.when.isoformat())
+
+
+def check_outage_ended(program, ended, first_failure, since):
+    """Event 5: the duration from the first failed probe to now, and every failure counted."""
+    match = OUTAGE_ENDED.match(ended.text)
+    assert match, "outage end text: %r" % ended.text
+    seconds = (ended.when - first_failure.when).total_seconds()
+    allowed = {english_duration(int(seconds + delta)) for delta in (-1.0, 0.0, 1.0) if seconds + delta >= 0}
+    assert match.group(1) in allowed, "outage lasted %.3f s, text says %r (expected one of %s)" % (
+        seconds, match.group(1), sorted(allowed))
+    counted = failures(program.between(since, ended.index))
+    assert int(match.group(2)) == len(counted), "%s tests failed per the log entry, %d failure lines:\n%s" % (
+        match.group(2), len(counted), "\n".join("  " + str(line) for line in counted))
+
+
+def assert_state_lines(program, start, end, expected):
+    """The state machine's activity lines from `start` up to the line `end`, exactly."""
+    seen = [line.text for line in program.between(start, end.index + 1)
+            if line.kind == "activity" and STATE_LINE.match(line.text)]
+    assert seen == expected, "state lines %s, expected %s:\n%s" % (seen, expected, program.transcript())
+
+
+def start_online(program, method_line):
+    """From start-up to state 0: events 1 and 2 and the online line, with no failure before."""
+    program.expect(re.escape(method_line), "activity", 20, what="with the test method")
+    started = program.expect(r"^Internet Connection Testing Started$", "outage", 30, what="event 1")
+    online = program.expect(r"^Connection Online$", "outage", 10, after=started.index, what="event 2")
+    program.expect(r"^=== INTERNET CONNECTION ONLINE$", "activity", 10, what="state 0")
+    early = failures(program.between(0, online.index))
+    assert not early, "probes failed before the connection came online:\n%s" % "\n".join(map(str, early))
+    return online
+
+
+def scenario_all_up(program, net, lists):
+    start_online(program, "Testing Mode: Smart Ping & HTTP Header")
+    # Method 0 alternates ICMP to host names and HTTP HEAD; a few rounds of both, all answered.
+    mark = program.mark()
+    deadline = time.monotonic() + 30
+    while True:
+        results = probes(program.between(mark, program.mark()))
+        kinds = {kind for kind, line in results if SUCCESS.match(line.text)}
+        if {"http", "ping"} <= kinds and len(results) >= 4:
+            break
+        assert time.monotonic() < deadline, "no HTTP and ping successes:\n%s" % program.transcript()
+        program.expect(".", "activity", 10, after=program.mark())
+    bad = failures(program.between(0, program.mark()))
+    assert not bad, "failed probes with everything up:\n%s" % "\n".join(map(str, bad))
+    urls = [line.text for line in program.between(0, program.mark())
+            if line.kind == "activity" and line.text.startswith("http://")]
+    assert urls, "no probe URL in the activity log"
+    for url in urls:
+        assert re.match(r"^http://web\d\d\.fakenet\.test\?uniqifyingToken=[A-Za-z0-9]{20}$", url), url
+    # The requests reached the fake Internet's server as HEAD requests with the token.
+    with open(os.path.join(net.state, "http.log"), errors="replace") as log:
+        served = log.read()
+    assert re.search(r'"HEAD /\?uniqifyingToken=[A-Za-z0-9]{20} HTTP/1\.[01]" 200', served), served[-2000:]
+    # At quit testing stops (state 5, event 3) and the program ends cleanly.
+    mark = program.mark()
+    status = program.stop()
+    stopped = [line for line in program.between(mark, program.mark())
+               if line.kind == "outage" and line.text == "Internet Connection Testing Stopped"]
+    assert stopped, "no event 3 at quit:\n%s" % program.transcript()
+    assert status == 0, "exit status %d\n%s" % (status, program.stderr_tail())
+
+
+def scenario_link_cut(program, net, lists):
+    start_online(program, "Testing Mode: Smart Ping & HTTP Header")
+    cut = program.mark()
+    net.run("linkdown")
+    # State 1 on the first failure; the (T+1)th host-name failure in a row moves to state 2.
+    testing_dns = program.expect(r"^=== TESTING DOMAIN NAME SERVICE$", "activity", 120, after=cut, what="state 2")
+    before = failures(program.between(cut, testing_dns.index))
+    assert len(before) == THRESHOLD + 1, "state 2 after %d host-name failures, expected %d:\n%s" % (
+        len(before), THRESHOLD + 1, program.transcript())
+    first_failure = before[0]
+    late_successes = [line for kind, line in probes(program.between(first_failure.index, testing_dns.index))
+                      if SUCCESS.match(line.text)]
+    assert not late_successes, "successes between the failures: %s" % late_successes
+    # State 2 probes IPv4 addresses; T failures of them declare the outage (state 4).
+    declared = program.expect(r"^=== INTERNET CONNECTION OUTAGE DECLARED$", "activity", 90,
+                              after=testing_dns.index, what="state 4")
+    in_state_2 = probes(program.between(testing_dns.index, declared.index))
+    assert [kind for kind, _ in in_state_2] == ["ip"] * THRESHOLD, \
+        "state 2 results before the declaration, expected %d IPv4 failures:\n%s" % (
+            THRESHOLD, "\n".join("  %s %s" % (kind, line) for kind, line in in_state_2))
+    assert all(FAILURE.match(line.text) for _, line in in_state_2)
+    outage = program.expect(r"^Connection Outage Detected$", "outage", 5, after=cut, what="event 4")
+    assert_stamped_near(outage, first_failure, "event 4")
+    # The outage stays declared while probes keep failing.
+    more = program.expect(FAILURE.pattern, "activity", 30, after=declared.index + 1, what="a failure in state 4")
+    net.run("linkup")
+    restored = program.mark()
+    program.expect(r"^=== INTERNET CONNECTION ONLINE$", "activity", 30, after=restored, what="state 0")
+    ended = program.expect(OUTAGE_ENDED.pattern, "outage", 5, after=restored, what="event 5")
+    assert more.index < ended.index
+    check_outage_ended(program, ended, first_failure, cut)
+    assert_state_lines(program, cut, ended, ["=== TESTING DOMAIN NAME SERVICE",
+                                             "=== INTERNET CONNECTION OUTAGE DECLARED",
+                                             "=== INTERNET CONNECTION ONLINE"])
+
+
+def scenario_dns_outage(program, net, lists):
+    start_online(program, "Testing Mode: Smart Ping & HTTP Header")
+    cut = program.mark()
+    net.run("dnsdown")
+    testing_dns = program.expect(r"^=== TESTING DOMAIN NAME SERVICE$", "activity", 90, after=cut, what="state 2")
+    before = failures(program.between(cut, testing_dns.index))
+    assert len(before) == THRESHOLD + 1, "state 2 after %d host-name failures, expected %d:\n%s" % (
+        len(before), THRESHOLD + 1, program.transcript())
+    first_failure = before[0]
+    # IPv4 probes answer; after two of them the next host-name failure declares the DNS outage.
+    declared = program.expect(r"^=== DOMAIN NAME SERVICE OUTAGE DECLARED$", "activity", 60,
+                              after=testing_dns.index, what="state 3")
+    in_between = probes(program.between(testing_dns.index, declared.index))
+    ip_successes = [line for kind, line in in_between if kind == "ip" and SUCCESS.match(line.text)]
+    assert len(ip_successes) == 2, "IPv4 successes before the DNS outage: %d\n%s" % (
+        len(ip_successes), program.transcript())
+    assert in_between and in_between[-1][0] in ("http", "ping") and FAILURE.match(in_between[-1][1].text), \
+        "the DNS outage was not declared by a host-name failure:\n%s" % program.transcript()
+    dns_outage = program.expect(r"^DNS Outage Detected - ", "outage", 5, after=cut, what="event 6")
+    assert dns_outage.text == DNS_OUTAGE_TEXT, dns_outage.text
+    assert_stamped_near(dns_outage, first_failure, "event 6")
+    # Host-name failures go on; the DNS outage stays declared and nothing else is declared.
+    settled = program.mark()
+    deadline = time.monotonic() + 30
+    while len(failures(program.between(settled, program.mark()), ("http", "ping"))) < 3:
+        assert time.monotonic() < deadline, "host-name probes stopped failing:\n%s" % program.transcript()
+        program.expect(FAILURE.pattern, "activity", 10, after=program.mark(), what="another failure")
+    net.run("dnsup")
+    restored = program.mark()
+    program.expect(r"^=== DNS ONLINE$", "activity", 30, after=restored, what="DNS back")
+    back = program.expect(r"^DNS is back online\.$", "outage", 5, after=restored, what="event 7")
+    ended = program.expect(OUTAGE_ENDED.pattern, "outage", 5, after=restored, what="event 5")
+    assert back.index < ended.index, "event 5 before event 7"
+    check_outage_ended(program, ended, first_failure, cut)
+    assert_state_lines(program, cut, ended, ["=== TESTING DOMAIN NAME SERVICE",
+                                             "=== DOMAIN NAME SERVICE OUTAGE DECLARED", "=== DNS ONLINE",
+                                             "=== INTERNET CONNECTION ONLINE"])
+
+
+def scenario_http_only_link_cut(program, net, lists):
+    start_online(program, "Testing Mode: HTTP Header Only")
+    cut = program.mark()
+    net.run("linkdown", "local")
+    declared = program.expect(r"^=== INTERNET CONNECTION OUTAGE DECLARED$", "activity", 90, after=cut,
+                              what="state 4")
+    lines = program.between(cut, declared.index)
+    sent = [line.text for line in program.between(0, declared.index) if line.kind == "activity" and SENT.match(line.text)]
+    assert sent and all(text == "Sent HTTP header URL request" for text in sent), set(sent)
+    before = failures(lines)
+    assert len(before) == THRESHOLD + 1, "state 4 after %d failures, expected %d:\n%s" % (
+        len(before), THRESHOLD + 1, program.transcript())
+    outage = program.expect(r"^Connection Outage Detected$", "outage", 5, after=cut, what="event 4")
+    assert_stamped_near(outage, before[0], "event 4")
+    net.run("linkup")
+    restored = program.mark()
+    program.expect(r"^=== INTERNET CONNECTION ONLINE$", "activity", 30, after=restored, what="state 0")
+    ended = program.expect(OUTAGE_ENDED.pattern, "outage", 5, after=restored, what="event 5")
+    check_outage_ended(program, ended, before[0], cut)
+    # Straight to state 4: methods 3 and 4 never test DNS.
+    assert_state_lines(program, cut, ended, ["=== INTERNET CONNECTION OUTAGE DECLARED",
+                                             "=== INTERNET CONNECTION ONLINE"])
+
+
+SCENARIOS = {
+    "all_up": (0, scenario_all_up),
+    "link_cut": (0, scenario_link_cut),
+    "dns_outage": (0, scenario_dns_outage),
+    "http_only_link_cut": (3, scenario_http_only_link_cut),
+}
+
+
+def can_make_namespaces():
+    if os.geteuid() != 0:
+        raise Skip("needs root to make network namespaces")
+    probe = "vfn-probe-%d" % os.getpid()
+    made = subprocess.run(["ip", "netns", "add", probe], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if made.returncode != 0:
+        raise Skip("ip netns add failed: %s" % made.stdout.strip())
+    subprocess.run(["ip", "netns", "delete", probe], check=False)
+
+
+def write_folders(root, method, lists):
+    config = os.path.join(root, "config")
+    data = os.path.join(root, "data")
+    regimes = os.path.join(data, "Test Regimes")
+    os.makedirs(config)
+    os.makedirs(regimes)
+
+    def records(addresses):
+        return [{"a": address, "t": 0, "s": 0, "f": 0} for address in addresses]
+
+    regime = {"httpURLArray": records(lists["http"]), "pingURLArray": records(lists["ping"]),
+              "pingIPAddressArray": records(lists["ip"])}
+    assert all(len(value) >= 10 for value in regime.values()), "fewer than 10 test addresses in a list"
+    with open(os.path.join(regimes, REGIME), "wb") as f:
+        plistlib.dump(regime, f)
+    with open(os.path.join(regimes, REGIME), "rb") as f:
+        assert plistlib.load(f) == regime
+    preferences = {
+        "currentTestRegimeName": REGIME,
+        "URLfailureOutageThreshhold": THRESHOLD,
+        "ConnectionTestMethodTag": method,
+        "ConnectionTestIntervalTag": INTERVAL_TAG_ONE_SECOND,
+        "ACT_state": 1,
+    }
+    with open(os.path.join(config, "preferences.plist"), "wb") as f:
+        plistlib.dump(preferences, f)
+    return config, data
+
+
+def remove_stale_instances(state_root_parent):
+    """Fake Internets left by runs of this test that were killed (their process is gone)."""
+    for name in os.listdir("/run/netns") if os.path.isdir("/run/netns") else []:
+        match = re.match(r"^vfn-(e2e-[a-z_]+-(\d+))-inet$", name)
+        if match and not os.path.exists("/proc/%s" % match.group(2)):
+            subprocess.run([FAKENET_SCRIPT, "--id", match.group(1), "down"], check=False,
+                           env=dict(os.environ, FAKENET_STATE_ROOT=state_root_parent))
+
+
+def main():
+    global FAKENET_SCRIPT
+    if len(sys.argv) != 4 or sys.argv[3] not in SCENARIOS:
+        print("usage: %s PROGRAM FAKENET {%s}" % (sys.argv[0], "|".join(SCENARIOS)), file=sys.stderr)
+        return 2
+    program_path, FAKENET_SCRIPT, scenario = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
+    try:
+        can_make_namespaces()
+    except Skip as reason:
+        print("SKIPPED: %s" % reason)
+        return SKIP
+    for tool in ("dnsmasq",):
+        assert shutil.which(tool) or os.path.exists("/usr/sbin/" + tool), \
+            "%s is missing (scripts/setup installs it)" % tool
+    # A killed run leaves its namespaces behind; SIGTERM (ctest's time-out) still cleans up.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
+    remove_stale_instances(tempfile.gettempdir())
+
+    method, run = SCENARIOS[scenario]
+    root = tempfile.mkdtemp(prefix="vantorel-e2e-")
+    net = FakeNet(FAKENET_SCRIPT, "e2e-%s-%d" % (scenario.replace("_", "")[:12], os.getpid()),
+                  os.path.join(root, "fakenet"))
+    program = None
+    try:
+        net.up()
+        lists = net.addresses()
+        config, data = write_folders(root, method, lists)
+        known = set(lists["http"]) | set(lists["ping"]) | set(lists["ip"])
+        program = Program(program_path, net.client(), config, data, os.path.join(root, "stderr.log"), known)
+        started = time.monotonic()
+        run(program, net, lists)
+        status = program.stop()
+        assert status == 0, "exit status %d\n%s" % (status, program.stderr_tail())
+        bad = [line for line in program.lines if not line.valid]
+        assert not bad, "lines not in the documented format:\n%s" % "\n".join(map(str, bad))
+        print("%s: ok (%.0f s, %d lines)" % (scenario, time.monotonic() - started, len(program.lines)))
+        return 0
+    except AssertionError as failure:
+        print("%s: FAILED\n%s" % (scenario, failure))
+        return 1
+    finally:
+        if program:
+            program.stop()
+        net.down()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
