@@ -1,5 +1,8 @@
 #pragma once
 
+#include "connection/ConnectionStateMachine.h"
+#include "connection/OutageLog.h"
+
 #include <optional>
 #include <string>
 
@@ -24,6 +27,12 @@ public:
     virtual void showAutoScrollRealtimeGraphs(bool on) = 0;
     // Brings the controls of the preferences window in line with the controller.
     virtual void showPreferencesWindow() = 0;
+    // The status light, text and text colour of a connection state.
+    virtual void showConnectionState(const ConnectionStateDisplay& display) = 0;
+    // The status light alone (the flicker on a failed test).
+    virtual void showStatusImage(const std::string& imageName) = 0;
+    // The outage log gained `added` on top, or (with none) must be shown anew from `log`.
+    virtual void outageLogChanged(const OutageLog& log, const OutageLogEntry* added) = 0;
 };
 
 // A main interface with no windows, for the headless program.
@@ -35,6 +44,9 @@ public:
     void markRealtimeGraphNeedsDisplay() override {}
     void showAutoScrollRealtimeGraphs(bool) override {}
     void showPreferencesWindow() override {}
+    void showConnectionState(const ConnectionStateDisplay&) override {}
+    void showStatusImage(const std::string&) override {}
+    void outageLogChanged(const OutageLog&, const OutageLogEntry*) override {}
 };
 
 }  // namespace vantorel

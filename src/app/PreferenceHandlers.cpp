@@ -49,7 +49,7 @@ void connectionStatus::showPrefsWindow()
         handleStatusItemSizePopup(statusItemDrawingStyle);
         if (auto agent = prefs.string("User-agent")) {
             preferencesView_->setUserAgentText(*agent);
-            customUserAgent = *agent;
+            customUserAgent_ = *agent;
         }
         preferencesView_->selectPopupTag(PreferencesPopup::InterfacesToSave, maxNICsToSave);
         preferencesView_->selectPopupTag(PreferencesPopup::OutageThreshold, URLfailureOutageThreshhold);
@@ -57,7 +57,7 @@ void connectionStatus::showPrefsWindow()
                                          internetConnectionSystemNotificationPolicy);
         preferencesView_->selectPopupTag(PreferencesPopup::URLMonitorNotificationPolicy,
                                          URL_MonitoringSystemNotificationPolicy);
-        preferencesView_->selectPopupTag(PreferencesPopup::TimeFormat, use12HourTimeFormat ? 1 : 0);
+        preferencesView_->selectPopupTag(PreferencesPopup::TimeFormat, use12HourTimeFormat_ ? 1 : 0);
         preferencesView_->selectPopupTag(PreferencesPopup::AutoloadPolicy, autoloadPolicy);
         preferencesView_->selectPopupTag(PreferencesPopup::ClippingThreshold, clippingSampleThreshhold);
         preferencesView_->selectPopupTag(PreferencesPopup::OutlierThreshold, outlierThreshhold);
@@ -155,9 +155,10 @@ void connectionStatus::handleURL_MonitoringSystemNotificationPrefsPopup(std::int
 
 void connectionStatus::handleTimeFormatPopup(std::int64_t tag)
 {
-    use12HourTimeFormat = tag != 0;
-    activityLog_.setUse12HourTimeFormat(use12HourTimeFormat);
-    platform_.preferences.set("use12HourTimeFormat", use12HourTimeFormat);
+    use12HourTimeFormat_ = tag != 0;
+    activityLog_.setUse12HourTimeFormat(use12HourTimeFormat_);
+    outageLog_.setUse12HourTimeFormat(use12HourTimeFormat_);
+    platform_.preferences.set("use12HourTimeFormat", use12HourTimeFormat_);
 }
 
 void connectionStatus::handleAutoloadPolicyPopup(std::int64_t tag)
@@ -206,7 +207,7 @@ void connectionStatus::saveCustomUserAgent(const std::string& fieldText)
 {
     const std::string agent = trimSpacesAndTabs(fieldText);
     if (agent.empty()) return;
-    customUserAgent = agent;
+    customUserAgent_ = agent;
     platform_.preferences.set("User-agent", agent);
 }
 
@@ -256,7 +257,7 @@ void connectionStatus::handleRestoreDefaultsButton()
 
     if (preferencesView_) preferencesView_->setUserAgentText("");
     prefs.remove("User-agent");
-    customUserAgent.reset();
+    customUserAgent_.reset();
 }
 
 void connectionStatus::incrementAutosaveFileNumber()

@@ -1,6 +1,7 @@
 #include "app/connectionStatus.h"
 
 #include <cassert>
+#include "platform/Files.h"
 #include <cstdio>
 
 namespace vantorel {
@@ -8,6 +9,13 @@ namespace vantorel {
 namespace {
 
 constexpr double kStartupDelay = 0.1;
+
+// Without a synthesizer the texts go to the log, each finishing at once.
+SpeechQueue::Synthesizer synthesizerOrLog(const SpeechQueue::Synthesizer& given, Logger& log)
+{
+    if (given.speak && given.isSpeaking) return given;
+    return {[&log](const std::string& text) { log.info("speak: " + text); }, [] { return false; }};
+}
 constexpr double kGraphRefreshInterval = 1.0;
 constexpr double kFirstAutoScrollDelay = 10.0;
 
@@ -33,8 +41,15 @@ std::string fileUrlForPath(const std::filesystem::path& path)
 
 connectionStatus::connectionStatus(Platform& platform, MainInterface& mainInterface, Options options)
     : platform_(platform), mainInterface_(mainInterface), options_(std::move(options)), activityLog_(platform.runLoop),
-      connectionTestCenter_(std::make_unique<connectionTester>(platform, activityLog_))
+      outageLog_([&platform] { return platform.runLoop.now(); }),
+      speechQueue_(platform.runLoop, synthesizerOrLog(options_.synthesizer, platform.log)),
+      flicker_(platform.runLoop, {[this](const std::string& image) { mainInterface_.showStatusImage(image); },
+                                  [this] { return stateMachine_->networkOutageDeclared; },
+                                  [this] { return stateMachine_->networkTestingState; }}),
+      connectionTestCenter_(std::make_unique<connectionTester>(platform, activityLog_)),
+      stateMachine_(std::make_unique<ConnectionStateMachine>(platform.runLoop, *connectionTestCenter_, *this))
 {
+    outageLog_.setObserver([this](const OutageLogEntry* added) { mainInterface_.outageLogChanged(outageLog_, added); });
     platform_.powerEvents.setHandlers([this](Date when) { receiveSleepNote(when); },
                                       [this](Date when) { receiveWakeNote(when); });
 }
@@ -58,7 +73,6 @@ void connectionStatus::startupTasks()
     platform_.runLoop.post([this] {
         testInterval = 2.0;
         readSettings();
-        networkTestingState = 5;
         readAnnouncementSwitches();
         securityScopedBookMarksPresentOnSystem = false;
         readGraphAndStatusItemSettings();
@@ -70,6 +84,7 @@ void connectionStatus::startupTasks()
         selectedRawArrayIndex = -1;
         startRealtimeScrollTimer();
         numberOfEmptySamplesUntilDeviceExpires = 1000;
+        emailAlertTargets = platform_.preferences.array("internetOutageEmailAlertTargets").value_or(pl::Array{});
         maxNICsToSave = platform_.preferences.integer("maxNICsToSave").value_or(3);
         readDeviceNames();
         activate();
@@ -80,7 +95,7 @@ void connectionStatus::readSettings()
 {
     PreferencesStore& prefs = platform_.preferences;
     if (auto urls = prefs.array("recentMonitoringURLs")) recentMonitoringURLs = std::move(*urls);
-    if (auto agent = prefs.string("User-agent")) customUserAgent = *agent;
+    if (auto agent = prefs.string("User-agent")) customUserAgent_ = *agent;
     if (auto tag = prefs.integer("interfaceSampleIntervalTag")) setSampleIntervalFromTag(*tag);
     internetConnectionSystemNotificationPolicy =
         prefs.integer("internetConnectionSystemNotificationPolicy").value_or(0);
@@ -88,14 +103,15 @@ void connectionStatus::readSettings()
     routerDiscoveryInterval = 120.0;
     if (auto tag = prefs.integer("routerDiscoveryIntervalTag")) setRouterDiscoveryIntervalFromTag(*tag);
     URLfailureOutageThreshhold = prefs.integer("URLfailureOutageThreshhold").value_or(6);
-    use12HourTimeFormat = prefs.boolean("use12HourTimeFormat").value_or(false);
-    activityLog_.setUse12HourTimeFormat(use12HourTimeFormat);
+    use12HourTimeFormat_ = prefs.boolean("use12HourTimeFormat").value_or(false);
+    activityLog_.setUse12HourTimeFormat(use12HourTimeFormat_);
+    outageLog_.setUse12HourTimeFormat(use12HourTimeFormat_);
 }
 
 void connectionStatus::readAnnouncementSwitches()
 {
     PreferencesStore& prefs = platform_.preferences;
-    announceNetworkStatus = prefs.boolean("announceNetworkStatus").value_or(true);
+    announceNetworkStatus_ = prefs.boolean("announceNetworkStatus").value_or(true);
     pingSounds = prefs.boolean("pingSounds").value_or(false);
     webStatusSounds = prefs.boolean("webStatusSounds").value_or(true);
 }
@@ -179,17 +195,6 @@ bool connectionStatus::applicationShouldTerminate()
     return true;
 }
 
-void connectionStatus::setCompletePrompt()
-{
-    pl::Dict event;
-    event["logEntryType"] = 3;
-    event["testingStopDate"] = platform_.runLoop.now();
-    networkOutageLogEvents.emplace_back(std::move(event));
-    networkOutageDeclared = false;
-    urlFailureReports = ipFailureReports = ipSuccessReports = 0;
-    networkTestingState = 5;
-}
-
 void connectionStatus::initiateNetworkSampling()
 {
     statTimer_ = platform_.runLoop.scheduleTimer(testInterval, false, [this] { getSamplesFromNetworkDevices(); });
@@ -206,6 +211,74 @@ void connectionStatus::autoScrollRealtimeGraphs()
     realtimeScrollTimer_.reset();
 }
 
+void connectionStatus::logOutageEvent(pl::Dict event)
+{
+    outageLog_.connectionOutageLogEntryForEvent(event);
+    networkOutageLogEvents.emplace_back(std::move(event));
+}
+
+void connectionStatus::showConnectionState(const ConnectionStateDisplay& display)
+{
+    mainInterface_.showConnectionState(display);
+}
+
+void connectionStatus::postNotification(const std::string& title, const std::string& text)
+{
+    if (options_.notify)
+        options_.notify(title, text);
+    else
+        platform_.log.info("notification: " + title + ": " + text);
+}
+
+void connectionStatus::sendNetworkRestoreEmails(const RestoreEmailDetails& details)
+{
+    RestoreEmailDetails withName = details;
+    withName.computerName = platform_.systemInfo.computerName();
+    if (options_.alertSender)
+        options_.alertSender->sendNetworkRestoreEmailsTo(emailAlertTargets, withName);
+    else
+        platform_.log.info("no alert sender: restore e-mails for the outage of " + withName.outageDuration + " not sent");
+}
+
+void connectionStatus::exportNetworkOutageLog()
+{
+    FileRequest request;
+    request.title = "Export Connection Outage Log";
+    request.proposedPath = platform_.files.layout().documentsDirectory / "Connection Outage.log";
+    request.extensions = {"log"};
+    const auto path = platform_.dialogs.runSavePanel(request);
+    if (!path) return;
+    const auto bytes = OutageLog::utf16WithByteOrderMark(outageLog_.plainText());
+    std::string error;
+    // The design reports nothing here; a lost export is still worth a line in the system log.
+    if (!Files::writeAtomically(*path, bytes, &error)) platform_.log.warning("outage log export failed: " + error);
+}
+
+void connectionStatus::toggleAnnounceNetworkStatus()
+{
+    announceNetworkStatus_ = !announceNetworkStatus_;
+    platform_.preferences.set("announceNetworkStatus", announceNetworkStatus_ ? "1" : "0");
+    if (announceNetworkStatus_ && !systemIsAsleep_) queueSpeechText("Connection outages will be announced.");
+}
+
+void connectionStatus::toggleWebStatusSounds()
+{
+    webStatusSounds = !webStatusSounds;
+    platform_.preferences.set("webStatusSounds", webStatusSounds ? "1" : "0");
+    if (webStatusSounds && !systemIsAsleep_) queueSpeechText("Web site outages will be announced.");
+}
+
+void connectionStatus::togglePingSounds()
+{
+    pingSounds = !pingSounds;
+    platform_.preferences.set("pingSounds", pingSounds ? "1" : "0");
+}
+
+void connectionStatus::networkChanged()
+{
+    // URL Monitors test at once on a change; with none open the state is left as it is.
+}
+
 void connectionStatus::receiveSleepNote(Date when)
 {
     sleepDate = when;
@@ -219,7 +292,7 @@ void connectionStatus::receiveWakeNote(Date when)
     period["wakeDate"] = when;
     sleepWakeTimes.emplace_back(std::move(period));
     systemIsAsleep_ = false;
-    lastWakeDate = when;
+    lastWakeDate_ = when;
 }
 
 std::string connectionStatus::userManualUrl() const

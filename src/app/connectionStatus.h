@@ -3,13 +3,18 @@
 #include "app/MainInterface.h"
 #include "app/PreferencesView.h"
 #include "base/Date.h"
+#include "app/SpeechQueue.h"
 #include "connection/ActivityLog.h"
+#include "connection/ConnectionReports.h"
+#include "connection/ConnectionStateMachine.h"
+#include "connection/OutageLog.h"
 #include "connection/connectionTester.h"
 #include "platform/Platform.h"
 #include "plist/Value.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <locale>
 #include <memory>
 #include <optional>
@@ -17,19 +22,31 @@
 
 namespace vantorel {
 
+// Sends the e-mails that tell alert recipients an outage has ended.
+class OutageAlertSender {
+public:
+    virtual ~OutageAlertSender() = default;
+    virtual void sendNetworkRestoreEmailsTo(const pl::Array& targets, const RestoreEmailDetails& details) = 0;
+};
+
 // The application controller: owns the long-lived subsystems, runs start-up and quit, keeps the
 // shared settings and the connection state. Every member function runs on the main thread.
-class connectionStatus {
+class connectionStatus final : public ConnectionReports, public ConnectionStateEnvironment {
 public:
     struct Options {
         // Folder holding "Help/page/vantorel_manual.html".
         std::filesystem::path resourceDirectory;
         // Digit grouping of the size label; the user's locale in the program.
         std::locale numberLocale = std::locale::classic();
+        // The speech synthesizer and the desktop notifications; unset ones log what they would do.
+        SpeechQueue::Synthesizer synthesizer;
+        std::function<void(const std::string& title, const std::string& text)> notify;
+        // Sends outage e-mails; none until alert recipients exist.
+        OutageAlertSender* alertSender = nullptr;
     };
 
     connectionStatus(Platform& platform, MainInterface& mainInterface, Options options);
-    ~connectionStatus();
+    ~connectionStatus() override;
     connectionStatus(const connectionStatus&) = delete;
     connectionStatus& operator=(const connectionStatus&) = delete;
 
@@ -52,7 +69,6 @@ public:
     // Sleep and wake.
     void receiveSleepNote(Date when);
     void receiveWakeNote(Date when);
-    bool systemIsAsleep() const { return systemIsAsleep_; }
 
     // Options menu: brings the preferences window's controls in line with the store and shows it.
     void showPrefsWindow();
@@ -92,25 +108,69 @@ public:
     void incrementAutosaveFileNumber();
     void autoSaveNetworkStatusHistory();
 
-    // Connection state entry used at quit (the full state machine builds on it).
-    void setCompletePrompt();
+    // The connection state machine and the outage log it writes.
+    ConnectionStateMachine& stateMachine() { return *stateMachine_; }
+    const ConnectionStateMachine& stateMachine() const { return *stateMachine_; }
+    std::int32_t networkState() const { return stateMachine_->networkState(); }
+    OutageLog& outageLog() { return outageLog_; }
+    void setCompletePrompt() { stateMachine_->setCompletePrompt(); }
+    void generateOutageLog() { outageLog_.generateOutageLog(networkOutageLogEvents); }
+    // File menu: writes the outage log's text as UTF-16 with a byte-order mark where the user says.
+    void exportNetworkOutageLog();
+    // Options menu switches; turning speech on confirms it aloud unless the system sleeps.
+    void toggleAnnounceNetworkStatus();
+    void toggleWebStatusSounds();
+    void togglePingSounds();
+    // The speech synthesizer finished a text.
+    void speechSynthesizerDidFinishSpeaking() { speechQueue_.speechSynthesizerDidFinishSpeaking(); }
+    const SpeechQueue& speechQueue() const { return speechQueue_; }
+    bool statusLightIsFlickering() const override { return flicker_.isRunning(); }
+    // A URL Monitor still tests the connection (none exist yet).
+    bool anyMonitorIsConnectionTesting() const { return false; }
+    // Reachability changed: URL Monitors test at once when any is active.
+    void networkChanged();
+
+    // ConnectionReports: the tester's probe results.
+    void reportGoodURLResponse() override { stateMachine_->reportGoodURLResponse(); }
+    void reportURLRequestFailure() override { stateMachine_->reportURLRequestFailure(); }
+    void reportGoodIPAddressResponse() override { stateMachine_->reportGoodIPAddressResponse(); }
+    void reportIPAddressRequestFailure() override { stateMachine_->reportIPAddressRequestFailure(); }
+    void reportStoppingURLTester() override { stateMachine_->reportStoppingURLTester(anyMonitorIsConnectionTesting()); }
+    std::optional<std::string> customUserAgent() const override { return customUserAgent_; }
+
+    // ConnectionStateEnvironment: what entering a connection state does outside the machine.
+    std::int64_t outageThreshold() const override { return URLfailureOutageThreshhold; }
+    bool announceNetworkStatus() const override { return announceNetworkStatus_; }
+    std::int64_t notificationPolicy() const override { return internetConnectionSystemNotificationPolicy; }
+    bool use12HourTimeFormat() const override { return use12HourTimeFormat_; }
+    bool systemIsAsleep() const override { return systemIsAsleep_; }
+    std::optional<Date> lastWakeDate() const override { return lastWakeDate_; }
+    bool hasEmailAlertTargets() const override { return !emailAlertTargets.empty(); }
+    void logOutageEvent(pl::Dict event) override;
+    void showConnectionState(const ConnectionStateDisplay& display) override;
+    void queueSpeechText(const std::string& text) override { speechQueue_.queueSpeechText(text); }
+    void announceOutageVerbally() override { queueSpeechText("Connection Outage Detected"); }
+    void announceDNSOutageVerbally() override { queueSpeechText("DNS outage detected, Direct IP traffic is still flowing."); }
+    void postNotification(const std::string& title, const std::string& text) override;
+    void startStatusLightFlicker() override { flicker_.start(); }
+    void tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage() override {}
+    void sendNetworkRestoreEmails(const RestoreEmailDetails& details) override;
+    void markHistoryGraphForRedraw() override { recalculateHistoryGraphDrawBuffer = true; }
 
     static constexpr const char* kSupportAddress = "support@vantorel.example";
     static constexpr const char* kTutorialVideoUrl = "https://vantorel.example/videos/getting-started";
 
-    // State other subsystems and the windows read. Plain fields, as the controller's variables.
-    std::int32_t networkTestingState = 5;
-    bool networkOutageDeclared = false;
-    std::optional<Date> networkOutageStartDate;
-    std::uint64_t urlFailureReports = 0, ipFailureReports = 0, ipSuccessReports = 0;
+    // State other subsystems and the windows read. Plain fields, as the controller's variables;
+    // the few that an interface above also answers carry a trailing underscore.
     std::int64_t URLfailureOutageThreshhold = 6;
     pl::Array networkOutageLogEvents;
-    bool announceNetworkStatus = true, pingSounds = false, webStatusSounds = true;
+    pl::Array emailAlertTargets;
+    bool announceNetworkStatus_ = true, pingSounds = false, webStatusSounds = true;
     std::int64_t internetConnectionSystemNotificationPolicy = 0;
     std::int64_t URL_MonitoringSystemNotificationPolicy = 0;
-    bool use12HourTimeFormat = false;
-    std::optional<std::string> customUserAgent;
-    std::optional<Date> sleepDate, lastWakeDate;
+    bool use12HourTimeFormat_ = false;
+    std::optional<std::string> customUserAgent_;
+    std::optional<Date> sleepDate, lastWakeDate_;
     pl::Array sleepWakeTimes;
     double testInterval = 2.0;
     double routerDiscoveryInterval = 120.0;
@@ -162,7 +222,11 @@ private:
     MainInterface& mainInterface_;
     Options options_;
     ActivityLog activityLog_;
+    OutageLog outageLog_;
+    SpeechQueue speechQueue_;
+    StatusLightFlicker flicker_;
     std::unique_ptr<connectionTester> connectionTestCenter_;
+    std::unique_ptr<ConnectionStateMachine> stateMachine_;
     bool systemIsAsleep_ = false;
     bool startupFinished_ = false;
     std::unique_ptr<Timer> startupTimer_;

@@ -95,8 +95,8 @@ void OutageLog::connectionOutageLogEntryForEvent(const pl::Dict& event)
 
 void OutageLog::activityLogEntry(std::string_view text, std::string_view colorName, std::optional<Date> date)
 {
-    OutageLogEntry entry{stamp(date.value_or(now_()), use12HourTimeFormat_), std::string(text) + "\n\n",
-                         std::string(colorName)};
+    const Date when = date.value_or(now_());
+    OutageLogEntry entry{when, stamp(when, use12HourTimeFormat_), std::string(text) + "\n\n", std::string(colorName)};
     const std::size_t entryCharacters = countCharacters(entry.stamp) + countCharacters(entry.text);
     entries_.push_front(std::move(entry));
     characters_ += entryCharacters;

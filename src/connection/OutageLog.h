@@ -17,6 +17,7 @@ namespace vantorel {
 // One entry of the connection outage log: its stamp line, its text and the colour element
 // (a theme entry name) the text is drawn in. The stamp is drawn in "Outage Log Date Stamp".
 struct OutageLogEntry {
+    Date date;
     std::string stamp;
     std::string text;
     std::string colorName;

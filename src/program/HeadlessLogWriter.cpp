@@ -36,9 +36,11 @@ std::string HeadlessLogWriter::formatLine(Date date, std::string_view kind, std:
     return line;
 }
 
-void HeadlessLogWriter::write(std::string_view kind, std::string_view text)
+void HeadlessLogWriter::write(std::string_view kind, std::string_view text) { write(kind, text, runLoop_.now()); }
+
+void HeadlessLogWriter::write(std::string_view kind, std::string_view text, Date date)
 {
-    const std::string line = formatLine(runLoop_.now(), kind, text);
+    const std::string line = formatLine(date, kind, text);
     std::fwrite(line.data(), 1, line.size(), out_);
     std::fflush(out_);
 }

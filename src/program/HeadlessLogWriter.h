@@ -20,6 +20,7 @@ public:
     HeadlessLogWriter& operator=(const HeadlessLogWriter&) = delete;
 
     void write(std::string_view kind, std::string_view text);
+    void write(std::string_view kind, std::string_view text, Date date);
     static std::string formatLine(Date date, std::string_view kind, std::string_view text);
 
 private:

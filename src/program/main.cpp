@@ -13,6 +13,8 @@
 #include "program/HeadlessLogWriter.h"
 #include "program/ResourceFolder.h"
 #include "program/UnixSignalWatcher.h"
+#include "themes/ColorLookup.h"
+#include "ui/ActivityWindow.h"
 #include "ui/GeneralPreferencesTab.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/QtMainInterface.h"
@@ -79,17 +81,39 @@ struct Services {
     std::unique_ptr<PowerEvents> powerEvents;
 };
 
+// Without windows the outage log's entries go to standard output, stamped with their event's time.
+class HeadlessInterface final : public MainInterface {
+public:
+    void setWriter(HeadlessLogWriter* writer) { writer_ = writer; }
+    void enableFullInterface() override {}
+    void showNetworkStatusPanel() override {}
+    void placeNetworkStatusPanel(const std::optional<std::string>&) override {}
+    void markRealtimeGraphNeedsDisplay() override {}
+    void showAutoScrollRealtimeGraphs(bool) override {}
+    void showPreferencesWindow() override {}
+    void showConnectionState(const ConnectionStateDisplay&) override {}
+    void showStatusImage(const std::string&) override {}
+    void outageLogChanged(const OutageLog&, const OutageLogEntry* added) override
+    {
+        if (added && writer_) writer_->write("outage", added->text, added->date);
+    }
+
+private:
+    HeadlessLogWriter* writer_ = nullptr;
+};
+
 int runHeadless(const CommandLine& options, int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     Services services(options);
     HeadlessDialogs dialogs(services.log);
     LoggingDesktop desktop(services.log);
-    HeadlessMainInterface mainInterface;
+    HeadlessInterface mainInterface;
     Platform platform{services.runLoop, services.preferences, services.files,   dialogs,
                       services.systemInfo, *services.powerEvents, desktop, services.log};
     connectionStatus controller(platform, mainInterface, controllerOptions());
     HeadlessLogWriter logWriter(controller.activityLog(), services.runLoop, stdout);
+    mainInterface.setWriter(&logWriter);
 
     UnixSignalWatcher signalWatcher([&](int) {
         controller.applicationShouldTerminate();
@@ -116,6 +140,14 @@ int runWithWindows(const CommandLine& options, int argc, char** argv)
         QCoreApplication::quit();
     };
     PreferencesWindow preferencesWindow;
+    DefaultColorTheme colors;
+    std::unique_ptr<ActivityWindow> activityWindow;
+    StatusPanel* panelPointer = nullptr;
+    auto refreshChecks = [&] {
+        if (controllerPointer && panelPointer)
+            panelPointer->setAnnouncementChecks(controllerPointer->announceNetworkStatus(), controllerPointer->webStatusSounds,
+                                                controllerPointer->pingSounds);
+    };
     StatusPanel panel({
         .showPreferences = [&] { if (controllerPointer) controllerPointer->showPrefsWindow(); },
         .viewDocumentation = [&] { if (controllerPointer) controllerPointer->viewDocumentation(); },
@@ -124,7 +156,18 @@ int runWithWindows(const CommandLine& options, int argc, char** argv)
         .quit = quit,
         .setAutoScrollRealtimeGraphs = {},
         .frameMoved = [&](const std::string& frame) { services.preferences.set("NetworkStatusPanelLocation", frame); },
-    });
+        .exportOutageLog = [&] { if (controllerPointer) controllerPointer->exportNetworkOutageLog(); },
+        .showActivityWindow = [&] {
+            if (!controllerPointer) return;
+            if (!activityWindow) activityWindow = std::make_unique<ActivityWindow>(controllerPointer->activityLog());
+            activityWindow->show();
+            activityWindow->raise();
+        },
+        .toggleAnnounceNetworkStatus = [&] { if (controllerPointer) controllerPointer->toggleAnnounceNetworkStatus(); refreshChecks(); },
+        .toggleWebStatusSounds = [&] { if (controllerPointer) controllerPointer->toggleWebStatusSounds(); refreshChecks(); },
+        .togglePingSounds = [&] { if (controllerPointer) controllerPointer->togglePingSounds(); refreshChecks(); },
+    }, colors);
+    panelPointer = &panel;
     QtMainInterface mainInterface(panel, preferencesWindow, {});
     connectionStatus controller(platform, mainInterface, controllerOptions());
     controllerPointer = &controller;
@@ -138,7 +181,11 @@ int runWithWindows(const CommandLine& options, int argc, char** argv)
         if (state == Qt::ApplicationActive && controller.startupFinished()) controller.applicationDidBecomeActive();
     });
     controller.applicationDidFinishLaunching();
-    return QApplication::exec();
+    // The switches are read during start-up; show them once it has run.
+    services.runLoop.postAfter(0.5, refreshChecks);
+    const int status = QApplication::exec();
+    activityWindow.reset();
+    return status;
 }
 
 }  // namespace

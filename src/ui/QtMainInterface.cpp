@@ -30,3 +30,13 @@ void QtMainInterface::showPreferencesWindow()
 }
 
 }  // namespace vantorel
+
+namespace vantorel {
+
+void QtMainInterface::showConnectionState(const ConnectionStateDisplay& display) { panel_.showConnectionState(display); }
+
+void QtMainInterface::showStatusImage(const std::string& imageName) { panel_.showStatusImage(imageName); }
+
+void QtMainInterface::outageLogChanged(const OutageLog& log, const OutageLogEntry* added) { panel_.showOutageLog(log, added); }
+
+}  // namespace vantorel

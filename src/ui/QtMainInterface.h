@@ -22,6 +22,9 @@ public:
     void markRealtimeGraphNeedsDisplay() override;
     void showAutoScrollRealtimeGraphs(bool on) override;
     void showPreferencesWindow() override;
+    void showConnectionState(const ConnectionStateDisplay& display) override;
+    void showStatusImage(const std::string& imageName) override;
+    void outageLogChanged(const OutageLog& log, const OutageLogEntry* added) override;
 
 private:
     StatusPanel& panel_;

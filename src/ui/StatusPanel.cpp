@@ -8,6 +8,8 @@
 #include <QMoveEvent>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,7 +21,28 @@ constexpr int kDefaultHeight = 585;
 constexpr int kMinimumDefaultWidth = 900;
 }  // namespace
 
-StatusPanel::StatusPanel(Actions actions, QWidget* parent) : QMainWindow(parent), actions_(std::move(actions))
+namespace {
+
+QColor toQColor(const RgbaColor& color)
+{
+    return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
+                            static_cast<float>(color.blue), static_cast<float>(color.alpha));
+}
+
+// The status light drawn for each status image name.
+QString lightStyle(const QString& imageName)
+{
+    QString color = "#3a3a3a";
+    if (imageName.startsWith("Green")) color = "#2fc24a";
+    if (imageName.startsWith("Caution")) color = "#e6b400";
+    if (imageName.startsWith("Red")) color = "#d42020";
+    return QString("border-radius: 12px; background: %1;").arg(color);
+}
+
+}  // namespace
+
+StatusPanel::StatusPanel(Actions actions, const ColorLookup& colors, QWidget* parent)
+    : QMainWindow(parent), actions_(std::move(actions)), colors_(colors)
 {
     setWindowTitle("Vantorel");
     auto* central = new QWidget(this);
@@ -29,7 +52,7 @@ StatusPanel::StatusPanel(Actions actions, QWidget* parent) : QMainWindow(parent)
     statusLight_ = new QLabel(central);
     statusLight_->setObjectName("statusLight");
     statusLight_->setFixedSize(24, 24);
-    statusLight_->setStyleSheet("border-radius: 12px; background: #9a9a9a;");
+    statusLight_->setStyleSheet(lightStyle({}));
     statusText_ = new QLabel(central);
     statusText_->setObjectName("statusText");
     statusRow->addWidget(statusLight_);
@@ -44,7 +67,67 @@ StatusPanel::StatusPanel(Actions actions, QWidget* parent) : QMainWindow(parent)
     layout->addWidget(outageLog_, 1);
 
     setCentralWidget(central);
+    QPalette palette = central->palette();
+    palette.setColor(QPalette::Window, toQColor(colors_.colorForName("Status Window Background Color")));
+    palette.setColor(QPalette::WindowText, toQColor(colors_.colorForName("All Text Labels")));
+    central->setAutoFillBackground(true);
+    central->setPalette(palette);
+    QPalette logPalette = outageLog_->palette();
+    logPalette.setColor(QPalette::Base, toQColor(colors_.colorForName("Status Window Text Entry Field Background")));
+    outageLog_->setPalette(logPalette);
     buildMenus();
+}
+
+void StatusPanel::showConnectionState(const ConnectionStateDisplay& display)
+{
+    if (display.statusText) statusText_->setText(QString::fromStdString(*display.statusText));
+    if (display.colorName) {
+        QPalette palette = statusText_->palette();
+        palette.setColor(QPalette::WindowText, toQColor(colors_.colorForName(*display.colorName)));
+        statusText_->setPalette(palette);
+    }
+    if (display.imageName) showStatusImage(*display.imageName);
+}
+
+void StatusPanel::showStatusImage(const std::string& imageName)
+{
+    statusImage_ = QString::fromStdString(imageName);
+    statusLight_->setStyleSheet(lightStyle(statusImage_));
+}
+
+QString StatusPanel::statusText() const { return statusText_->text(); }
+
+void StatusPanel::insertOutageEntry(const OutageLogEntry& entry, bool atTop)
+{
+    QTextCursor cursor(outageLog_->document());
+    cursor.movePosition(atTop ? QTextCursor::Start : QTextCursor::End);
+    QTextCharFormat format;
+    format.setFontFamilies({"Menlo", "DejaVu Sans Mono", "monospace"});
+    format.setFontPointSize(12);
+    format.setForeground(toQColor(colors_.colorForName(OutageLog::kDateStampColor)));
+    cursor.insertText(QString::fromStdString(entry.stamp), format);
+    format.setForeground(toQColor(colors_.colorForName(entry.colorName)));
+    cursor.insertText(QString::fromStdString(entry.text), format);
+}
+
+void StatusPanel::showOutageLog(const OutageLog& log, const OutageLogEntry* added)
+{
+    if (added) {
+        insertOutageEntry(*added, true);
+        return;
+    }
+    outageLog_->clear();
+    for (const OutageLogEntry& entry : log.entries()) insertOutageEntry(entry, false);
+    outageLog_->moveCursor(QTextCursor::Start);
+}
+
+void StatusPanel::setAnnouncementChecks(bool announceNetworkStatus, bool webStatusSounds, bool pingSounds)
+{
+    for (auto [action, on] : {std::pair{announceAction_, announceNetworkStatus}, std::pair{webSoundsAction_, webStatusSounds},
+                              std::pair{pingSoundsAction_, pingSounds}}) {
+        const QSignalBlocker block(action);
+        action->setChecked(on);
+    }
 }
 
 void StatusPanel::buildMenus()
@@ -56,6 +139,8 @@ void StatusPanel::buildMenus()
     };
 
     fileMenu_ = menuBar()->addMenu("File");
+    fileMenu_->addAction("Export Connection Outage Log…", this, call(actions_.exportOutageLog));
+    fileMenu_->addSeparator();
     fileMenu_->addAction("Close Window", QKeySequence::Close, this, &QWidget::close);
     fileMenu_->addSeparator();
     fileMenu_->addAction("Quit Vantorel", QKeySequence::Quit, this, call(actions_.quit));
@@ -67,6 +152,11 @@ void StatusPanel::buildMenus()
     connect(autoScrollAction_, &QAction::toggled, this, [this](bool on) {
         if (actions_.setAutoScrollRealtimeGraphs) actions_.setAutoScrollRealtimeGraphs(on);
     });
+    optionsMenu_->addSeparator();
+    announceAction_ = optionsMenu_->addAction("Announce Connection Outages", this, call(actions_.toggleAnnounceNetworkStatus));
+    webSoundsAction_ = optionsMenu_->addAction("Announce Web Site Outages", this, call(actions_.toggleWebStatusSounds));
+    pingSoundsAction_ = optionsMenu_->addAction("Ping Sounds", this, call(actions_.togglePingSounds));
+    for (QAction* action : {announceAction_, webSoundsAction_, pingSoundsAction_}) action->setCheckable(true);
 
     windowMenu_ = menuBar()->addMenu("Window");
     windowMenu_->addAction("Network Status", this, [this] {
@@ -74,6 +164,7 @@ void StatusPanel::buildMenus()
         raise();
         activateWindow();
     });
+    windowMenu_->addAction("Connection Testing Activity", this, call(actions_.showActivityWindow));
     windowMenu_->addAction("Minimize", QKeySequence("Ctrl+M"), this, &QWidget::showMinimized);
 
     QMenu* help = menuBar()->addMenu("Help");

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "connection/ConnectionStateMachine.h"
+#include "connection/OutageLog.h"
+#include "themes/ColorLookup.h"
+
 #include <QMainWindow>
 #include <QRect>
 #include <functional>
@@ -26,9 +30,21 @@ public:
         std::function<void(bool)> setAutoScrollRealtimeGraphs;
         // Called with the frame string whenever the panel moves, except for its first move.
         std::function<void(const std::string&)> frameMoved;
+        std::function<void()> exportOutageLog;
+        std::function<void()> showActivityWindow;
+        std::function<void()> toggleAnnounceNetworkStatus;
+        std::function<void()> toggleWebStatusSounds;
+        std::function<void()> togglePingSounds;
     };
 
-    explicit StatusPanel(Actions actions, QWidget* parent = nullptr);
+    explicit StatusPanel(Actions actions, const ColorLookup& colors, QWidget* parent = nullptr);
+
+    void showConnectionState(const ConnectionStateDisplay& display);
+    void showStatusImage(const std::string& imageName);
+    void showOutageLog(const OutageLog& log, const OutageLogEntry* added);
+    void setAnnouncementChecks(bool announceNetworkStatus, bool webStatusSounds, bool pingSounds);
+    QString statusText() const;
+    QString statusImageName() const { return statusImage_; }
 
     void enableFullInterface();
     void place(const std::optional<std::string>& storedFrame);
@@ -47,7 +63,13 @@ protected:
 
 private:
     void buildMenus();
+    void insertOutageEntry(const OutageLogEntry& entry, bool atTop);
     Actions actions_;
+    const ColorLookup& colors_;
+    QString statusImage_;
+    QAction* announceAction_ = nullptr;
+    QAction* webSoundsAction_ = nullptr;
+    QAction* pingSoundsAction_ = nullptr;
     QLabel* statusLight_ = nullptr;
     QLabel* statusText_ = nullptr;
     QTextEdit* outageLog_ = nullptr;

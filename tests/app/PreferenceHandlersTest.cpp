@@ -84,7 +84,7 @@ TEST_F(PreferenceHandlersTest, HandlersStoreTheirTagsAndRefreshTheSizeLabel)
     EXPECT_EQ(view.sizeLabel, "62 MB");
 
     controller->handleTimeFormatPopup(1);
-    EXPECT_TRUE(controller->use12HourTimeFormat);
+    EXPECT_TRUE(controller->use12HourTimeFormat());
     EXPECT_EQ(env.preferences.values["use12HourTimeFormat"], pl::Value(true));
 
     controller->handleURL_MonitoringSystemNotificationPrefsPopup(3);
@@ -98,10 +98,10 @@ TEST_F(PreferenceHandlersTest, HandlersStoreTheirTagsAndRefreshTheSizeLabel)
 TEST_F(PreferenceHandlersTest, UserAgentIsTrimmedAndBlankTextChangesNothing)
 {
     controller->saveCustomUserAgent("  \tprobe/2.0 (linux)\t ");
-    EXPECT_EQ(controller->customUserAgent, "probe/2.0 (linux)");
+    EXPECT_EQ(controller->customUserAgent(), "probe/2.0 (linux)");
     EXPECT_EQ(env.preferences.values["User-agent"], pl::Value("probe/2.0 (linux)"));
     controller->saveCustomUserAgent(" \t  ");
-    EXPECT_EQ(controller->customUserAgent, "probe/2.0 (linux)");
+    EXPECT_EQ(controller->customUserAgent(), "probe/2.0 (linux)");
     EXPECT_EQ(env.preferences.values["User-agent"], pl::Value("probe/2.0 (linux)"));
 }
 
@@ -121,7 +121,7 @@ TEST_F(PreferenceHandlersTest, RestoreDefaultsSetsItsValuesAndLeavesTheRestAlone
     controller->maxNICsToSave = 7;
     env.preferences.set("maxNICsToSave", 7);
     controller->handleInvertStatusItemTextCheckbox(true);
-    controller->announceNetworkStatus = false;
+    controller->toggleAnnounceNetworkStatus();
     controller->saveCustomUserAgent("custom");
     controller->handleURLfailureOutageThreshholdPopup(9);
     controller->handleSamplingIntervalPopup(8);
@@ -138,7 +138,7 @@ TEST_F(PreferenceHandlersTest, RestoreDefaultsSetsItsValuesAndLeavesTheRestAlone
     EXPECT_TRUE(controller->NSH_AutoSaveState);
     EXPECT_TRUE(controller->hasAutoSaveTimer());
     EXPECT_EQ(env.preferences.values["autoloadPolicyPopupButtonTag"], pl::Value(1));
-    EXPECT_FALSE(controller->use12HourTimeFormat);
+    EXPECT_FALSE(controller->use12HourTimeFormat());
     EXPECT_EQ(controller->internetConnectionSystemNotificationPolicy, 0);
     EXPECT_DOUBLE_EQ(controller->testInterval, 2.0);
     EXPECT_EQ(env.preferences.values["interfaceSampleIntervalTag"], pl::Value(4));
@@ -147,7 +147,7 @@ TEST_F(PreferenceHandlersTest, RestoreDefaultsSetsItsValuesAndLeavesTheRestAlone
     EXPECT_DOUBLE_EQ(controller->routerDiscoveryInterval, 120.0);
     EXPECT_EQ(env.preferences.values["routerDiscoveryIntervalTag"], pl::Value(3));
     EXPECT_EQ(controller->statusItemDrawingStyle, 0);
-    EXPECT_FALSE(controller->customUserAgent.has_value());
+    EXPECT_FALSE(controller->customUserAgent().has_value());
     EXPECT_FALSE(env.preferences.contains("User-agent"));
     EXPECT_EQ(view.userAgent, "");
     EXPECT_EQ(view.selected[PreferencesPopup::OutageThreshold], 4);
@@ -157,7 +157,7 @@ TEST_F(PreferenceHandlersTest, RestoreDefaultsSetsItsValuesAndLeavesTheRestAlone
     EXPECT_EQ(controller->maxNICsToSave, 7);
     EXPECT_EQ(env.preferences.values["maxNICsToSave"], pl::Value(7));
     EXPECT_TRUE(controller->invertStatusItemTextColor);
-    EXPECT_FALSE(controller->announceNetworkStatus);
+    EXPECT_FALSE(controller->announceNetworkStatus());
 }
 
 TEST_F(PreferenceHandlersTest, OpeningThePreferencesShowsTheStoredValues)
@@ -171,7 +171,7 @@ TEST_F(PreferenceHandlersTest, OpeningThePreferencesShowsTheStoredValues)
     EXPECT_EQ(view.selected[PreferencesPopup::HistoryLength], 0);
     EXPECT_EQ(controller->maxHistoryGraphSamples, 86'400);
     EXPECT_EQ(view.userAgent, "stored/1");
-    EXPECT_EQ(controller->customUserAgent, "stored/1");
+    EXPECT_EQ(controller->customUserAgent(), "stored/1");
     EXPECT_EQ(mainInterface.calls.back(), "showPreferencesWindow");
 }
 

@@ -19,6 +19,18 @@ public:
     void markRealtimeGraphNeedsDisplay() override { ++graphRefreshes; }
     void showAutoScrollRealtimeGraphs(bool on) override { autoScrollShown = on; }
     void showPreferencesWindow() override { calls.push_back("showPreferencesWindow"); }
+    void showConnectionState(const ConnectionStateDisplay& display) override { states.push_back(display); }
+    void showStatusImage(const std::string& image) override { images.push_back(image); }
+    void outageLogChanged(const OutageLog& log, const OutageLogEntry* added) override
+    {
+        outageText = log.plainText();
+        if (!added) ++outageLogResets;
+    }
+
+    std::vector<ConnectionStateDisplay> states;
+    std::vector<std::string> images;
+    std::string outageText;
+    int outageLogResets = 0;
 
     std::vector<std::string> calls;
     std::optional<std::string> placedFrame;

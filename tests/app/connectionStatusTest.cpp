@@ -11,7 +11,9 @@ class ConnectionStatusTest : public ::testing::Test {
 protected:
     std::unique_ptr<connectionStatus> launch()
     {
-        auto controller = std::make_unique<connectionStatus>(platform_, view, connectionStatus::Options{"/opt/vantorel resources"});
+        connectionStatus::Options options;
+        options.resourceDirectory = "/opt/vantorel resources";
+        auto controller = std::make_unique<connectionStatus>(platform_, view, options);
         controller->applicationDidFinishLaunching();
         env.runLoop.advance(0.2);
         return controller;
@@ -26,13 +28,13 @@ TEST_F(ConnectionStatusTest, EmptyStoreGivesEveryDefaultAndOffersTheManual)
 {
     auto c = launch();
     ASSERT_TRUE(c->startupFinished());
-    EXPECT_EQ(c->networkTestingState, 5);
+    EXPECT_EQ(c->networkState(), 5);
     EXPECT_DOUBLE_EQ(c->testInterval, 2.0);
     EXPECT_DOUBLE_EQ(c->routerDiscoveryInterval, 120.0);
     EXPECT_EQ(c->URLfailureOutageThreshhold, 6);
-    EXPECT_FALSE(c->use12HourTimeFormat);
-    EXPECT_FALSE(c->customUserAgent.has_value());
-    EXPECT_TRUE(c->announceNetworkStatus);
+    EXPECT_FALSE(c->use12HourTimeFormat());
+    EXPECT_FALSE(c->customUserAgent().has_value());
+    EXPECT_TRUE(c->announceNetworkStatus());
     EXPECT_FALSE(c->pingSounds);
     EXPECT_TRUE(c->webStatusSounds);
     EXPECT_TRUE(c->graphIsLogType);
@@ -98,11 +100,11 @@ TEST_F(ConnectionStatusTest, StoredSettingsOverrideDefaultsInTheirStoredForms)
     EXPECT_DOUBLE_EQ(c->testInterval, 10.0);
     EXPECT_DOUBLE_EQ(c->routerDiscoveryInterval, 10.0);
     EXPECT_EQ(c->URLfailureOutageThreshhold, 9);
-    EXPECT_TRUE(c->use12HourTimeFormat);
-    EXPECT_FALSE(c->announceNetworkStatus);
+    EXPECT_TRUE(c->use12HourTimeFormat());
+    EXPECT_FALSE(c->announceNetworkStatus());
     EXPECT_TRUE(c->pingSounds);
     EXPECT_FALSE(c->graphIsLogType);
-    EXPECT_EQ(c->customUserAgent, "probe/1.0");
+    EXPECT_EQ(c->customUserAgent(), "probe/1.0");
     EXPECT_EQ(c->maxHistoryGraphSamples, 8640);  // one day at 10 s
     EXPECT_EQ(c->maxNICsToSave, 5);
     EXPECT_EQ(env.preferences.values["totalAppLaunches"], pl::Value("42"));
@@ -149,13 +151,13 @@ TEST_F(ConnectionStatusTest, TimersRunOnTheirPeriods)
 TEST_F(ConnectionStatusTest, QuitStopsTestingAndLogsTheStop)
 {
     auto c = launch();
-    c->networkTestingState = 0;
+    c->reportGoodURLResponse();
     env.runLoop.advance(3.0);
     EXPECT_TRUE(c->applicationShouldTerminate());
     EXPECT_TRUE(c->userEverChoseQuit);
-    EXPECT_EQ(c->networkTestingState, 5);
-    ASSERT_EQ(c->networkOutageLogEvents.size(), 1u);
-    const pl::Value& event = c->networkOutageLogEvents[0];
+    EXPECT_EQ(c->networkState(), 5);
+    ASSERT_EQ(c->networkOutageLogEvents.size(), 3u);  // started, online, stopped
+    const pl::Value& event = c->networkOutageLogEvents.back();
     EXPECT_EQ(*event.find("logEntryType"), pl::Value(3));
     EXPECT_EQ(event.find("testingStopDate")->asDate(), env.runLoop.now());
     EXPECT_FALSE(c->hasStatTimer());
@@ -170,7 +172,7 @@ TEST_F(ConnectionStatusTest, SleepAndWakeAreRecordedAsPeriods)
     const Date wake = sleep.addingTimeInterval(600);
     env.powerEvents.wake(wake);
     EXPECT_FALSE(c->systemIsAsleep());
-    EXPECT_EQ(c->lastWakeDate, wake);
+    EXPECT_EQ(c->lastWakeDate(), wake);
     ASSERT_EQ(c->sleepWakeTimes.size(), 1u);
     EXPECT_EQ(c->sleepWakeTimes[0].find("sleepDate")->asDate(), sleep);
     EXPECT_EQ(c->sleepWakeTimes[0].find("wakeDate")->asDate(), wake);

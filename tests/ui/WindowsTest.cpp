@@ -28,12 +28,22 @@ void saveScreenshot(QWidget& window, const char* name)
 
 TEST(WindowsTest, StatusPanelRendersWithItsMenus)
 {
-    StatusPanel panel({});
+    DefaultColorTheme colors;
+    StatusPanel panel({}, colors);
     QStringList menus;
     for (QAction* action : panel.menuBar()->actions()) menus << action->text();
     EXPECT_EQ(menus, (QStringList{"File", "Options", "Window", "Help"}));
     panel.place(std::nullopt);
-    panel.outageLogView()->setPlainText("Dec 12 13:16:22 PM \nInternet Connection Testing Started\n\n");
+    OutageLog log([] { return Date(0); });
+    log.connectionOutageLogEntryForEvent({{"logEntryType", 1}, {"testingStartDate", Date(0)}});
+    log.connectionOutageLogEntryForEvent({{"logEntryType", 4}, {"outageStartDate", Date(60)}});
+    panel.showOutageLog(log, nullptr);
+    log.connectionOutageLogEntryForEvent({{"logEntryType", 5}, {"outageStartDate", Date(60)}, {"outageEndDate", Date(185)}, {"totalTestFailuresDuringOutage", 14}});
+    panel.showOutageLog(log, &log.entries().front());
+    EXPECT_EQ(panel.outageLogView()->toPlainText().toStdString(), log.plainText());
+    panel.showConnectionState({4, "Connection Down", "Red-Pearl-32.png", "Status Connection Offline", 4});
+    EXPECT_EQ(panel.statusText(), "Connection Down");
+    EXPECT_EQ(panel.statusImageName(), "Red-Pearl-32.png");
     saveScreenshot(panel, "status-panel");
 }
 
