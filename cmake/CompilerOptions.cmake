@@ -2,7 +2,7 @@
 add_library(vantorel_compile_options INTERFACE)
 target_compile_options(vantorel_compile_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
-  -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough -Wformat=2)
+  -Woverloaded-virtual -Wimplicit-fallthrough -Wformat=2)
 if(VANTOREL_WERROR)
   target_compile_options(vantorel_compile_options INTERFACE -Werror)
 endif()

@@ -132,12 +132,13 @@ std::partial_ordering Value::compare(const Value& other) const
     if (bothNumbers) {
         if (auto a = asUInt64(), b = other.asUInt64(); a && b) return *a <=> *b;
         if (auto a = asInt64(), b = other.asInt64(); a && b) return *a <=> *b;
-        return *doubleValue() <=> *other.doubleValue();
+        return doubleValue().value_or(0.0) <=> other.doubleValue().value_or(0.0);
     }
     if (type() != other.type()) return type() <=> other.type();
-    if (auto a = asString()) return *a <=> *other.asString();
-    if (auto a = asDate()) return a->timeIntervalSinceReferenceDate() <=> other.asDate()->timeIntervalSinceReferenceDate();
-    if (auto a = asData()) return *a <=> *other.asData();
+    if (const auto* a = asString(), *b = other.asString(); a && b) return *a <=> *b;
+    if (auto a = asDate(), b = other.asDate(); a && b)
+        return a->timeIntervalSinceReferenceDate() <=> b->timeIntervalSinceReferenceDate();
+    if (const auto* a = asData(), *b = other.asData(); a && b) return *a <=> *b;
     return std::partial_ordering::unordered;
 }
 
