@@ -1,0 +1,196 @@
+#pragma once
+
+#include "base/Date.h"
+#include "platform/InterfaceCounters.h"
+#include "platform/Platform.h"
+#include "plist/Value.h"
+#include "traffic/HistoryBuffers.h"
+#include "traffic/InterfaceEntry.h"
+#include "traffic/RealtimeWindow.h"
+#include "traffic/RouterSampler.h"
+#include "traffic/ScanWorkerPool.h"
+#include "traffic/StatusMenuModel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantorel {
+
+// The controller's settings that sampling and the history buffers read. They stay the
+// controller's variables; the monitor holds references and always sees their current values.
+struct TrafficSettings {
+    const double& testInterval;
+    const std::int64_t& maxHistoryGraphSamples;
+    const std::int64_t& hgSampleBufferIncrementSize;
+    const std::int64_t& maxNICsToSave;
+    const std::int64_t& numberOfEmptySamplesUntilDeviceExpires;
+    const pl::Dict& ipToDeviceNameDictionary;
+    const pl::Dict& userAssignedDevicePropertiesDict;
+    const bool& statusMenuState;  // the status item is shown
+};
+
+// What the monitor asks of the controller and the windows. Every call comes on the main thread.
+class TrafficMonitorDelegate {
+public:
+    virtual ~TrafficMonitorDelegate() = default;
+    // The displayed interface's speeds for the status item (only while the item is shown).
+    virtual void drawSpeedInStatusItemWithFirstString(std::string_view firstString, std::string_view secondString)
+    {
+        (void)firstString;
+        (void)secondString;
+    }
+    virtual void markHistoryGraphNeedsDisplay() {}
+    virtual void markRealtimeGraphNeedsDisplay() {}
+    // The history-length tag in force (the pop-up's selection), -1 when none.
+    virtual std::int64_t selectedHistoryLengthTag() { return -1; }
+    // Applies a history length (computes the capacity, then calls cutSampleBuffersToCapacity).
+    virtual void set_maxHistoryGraphSamplesFromMenuTag(std::int64_t tag) { (void)tag; }
+    virtual void beep() {}
+};
+
+// Interface sampling, the interface entries and their history buffers, the status menu's
+// interface items and the history graph's draw buffers. Owned by the application controller;
+// everything runs on the main thread except the peak scans, which run on a worker pool while the
+// main thread waits.
+class TrafficMonitor {
+public:
+    using InterfaceTable = std::map<std::string, InterfaceEntry, std::less<>>;
+
+    TrafficMonitor(Platform& platform, InterfaceCounters& counters, TrafficSettings settings,
+                   TrafficMonitorDelegate* delegate = nullptr);
+    ~TrafficMonitor();
+    TrafficMonitor(const TrafficMonitor&) = delete;
+    TrafficMonitor& operator=(const TrafficMonitor&) = delete;
+
+    void setDelegate(TrafficMonitorDelegate* delegate) { delegate_ = delegate ? delegate : &noDelegate_; }
+    // Router samplers whose packages join each round: UPnP first, then SNMP (a later entry with
+    // the same key replaces an earlier one). Either may be none.
+    void setRouterSamplers(RouterSampler* upnpSampler, RouterSampler* snmpSampler);
+
+    // --- Interface sampling ---
+    // One pre-made entry per interface the system knows, replacing every current entry.
+    void buildNetworkInterfaceNameLookupList();
+    // One sampling round (the statTimer's action, without re-arming the timer).
+    void getSamplesFromNetworkDevices();
+    CollectedSampleSet collectRealtimeNICStats();
+    // The single entry for a traffic sample. Byte counts cover one testInterval.
+    void processTrafficSampleForNetKey(const std::string& key, double downBytes, double upBytes, double sampleInterval,
+                                       Date sampleDate, const std::optional<std::string>& ip_Interface);
+    std::optional<std::string> masterNIClookupDeviceNameForKey(std::string_view key) const;
+    void renameDeviceWithIP_Port(const std::string& key, const std::string& name);
+    void removeDeviceWithName(std::string key);
+    bool deviceIsProtectedFromDeletion(std::string_view key);
+    std::vector<std::string> nicKeysSortedByMostViewed() const;
+    std::vector<std::string> topXnicKeysSortedByMostViewedAndTrimmedTo(std::int64_t count) const;
+
+    // --- Status menu (its interface items) ---
+    void addNICToStatusMenu(const std::string& key);
+    bool removeNICFromStatusMenu(std::string_view key);
+    std::int64_t statusMenuTagForBSDName(std::string_view key) const;
+    void chooseNICforStatusMenu(std::int64_t tag);
+    StatusMenuModel& statusMenu() { return statusMenu_; }
+    const StatusMenuModel& statusMenu() const { return statusMenu_; }
+    // The status item texts of the last sample of the displayed interface.
+    std::string_view statusItemFirstString() const { return statusItemFirstString_; }
+    std::string_view statusItemSecondString() const { return statusItemSecondString_; }
+
+    // --- History buffers ---
+    // count x size zero-filled bytes; frees history when memory runs out, and at the end shows
+    // "Out of application memory, aborting" and calls terminateApplication. Answers none only
+    // when terminateApplication returns (tests) or inside a relief step.
+    void* VRPsmartcalloc(std::int64_t count, std::int64_t size);
+    // A zero-filled buffer of `slots` records from VRPsmartcalloc.
+    SampleBuffer newSampleBuffer(std::int64_t slots);
+    struct DroppedBuffer {
+        SampleBuffer buffer;
+        std::int64_t addIndex = -1;
+    };
+    // A new buffer of slotsAllocated records holding the newest records of `buffer` (all but the
+    // free fraction), or none on bad input. The old buffer is freed when the caller stores the
+    // new one in its place.
+    std::optional<DroppedBuffer> dropOldesdHG_sampleBuffer(const SampleBuffer& buffer, std::int64_t addIndex,
+                                                           double freeSpacePercentage, std::int64_t slotsAllocated);
+    // A new buffer of hgSampleSlotsToAllocate records holding records 0 to addIndex, or none.
+    SampleBuffer expandHG_DataBuffer(const SampleBuffer& buffer, std::int64_t addIndex,
+                                     std::int64_t hgSampleSlotsToAllocate);
+    void reallocateAllSampleBuffersIfNeeded();
+    void reallocateBuffersIfNeeded(std::string_view key);
+    // After a capacity change: cuts every buffer above maxHistoryGraphSamples (free fraction 0.99).
+    void cutSampleBuffersToCapacity();
+    void dropLeastViewedSampleBuffers();
+    void reduceSampleBufferSizeForAllMaxedNics();
+    void generateHistoryGraphDrawingDataConcurrentlyForNicDict(const InterfaceEntry& nicDict);
+    void updateDrawingArraysForCurrentHistoryGraph();
+    double hgGraphSeconds(double startSeconds, double endSeconds, bool returnEnd) const;
+
+    // --- State (the controller's variables of these subsystems) ---
+    InterfaceTable masterNIClookup;
+    struct LastCounters {
+        std::uint64_t lastSampleInTotalBytes = 0;
+        std::uint64_t lastSampleOutTotalBytes = 0;
+    };
+    // Absent until the first round, which therefore reports no local interface.
+    std::optional<std::map<std::string, LastCounters, std::less<>>> lastStatsDict;
+    std::map<std::string, RealtimeWindow, std::less<>> realtimeDisplaySamplesDict;
+    std::optional<Date> lastSampleDate;
+    std::int64_t selectedNICTag = 0;
+    std::string selectedPeaksNetworkBSDName;
+    std::int64_t nicMenuResetCount = 0;
+    std::int64_t menuTagCount = 0;
+    bool weHaveEnoughSamplesForGraphDrawing = false;
+    std::int64_t selectedHistoryGraphRawSampleCount = 0;
+    // Width of the real-time graph in points (the window sets it; headless keeps the default).
+    double networkGraphWidth = 100.0;
+    // Width of the history graph view in points; none without a window.
+    std::optional<double> historyGraphViewWidth;
+
+    std::vector<std::int64_t> hgDownDrawBuffer, hgUpDrawBuffer;
+    std::int64_t hgDrawBufferMaxSlots = 0;
+    std::int64_t hgDrawAddIndex = -1;
+    bool recalculateHistoryGraphDrawBuffer = false;
+    bool generatingDrawData = false;
+    std::int64_t numEmptySlotsLeftInDrawBufferAfterRecalc = 120;
+    std::int64_t selectedRawArrayIndex = -1;
+    double hgGraphWidthPercentage = 1.0;
+    double hgScrollPercentage = 0.0;
+
+    // Injectable for tests: the raw zero-filling allocator and the final step of memory relief.
+    std::function<void*(std::size_t count, std::size_t size)> callocFunction;
+    std::function<void()> terminateApplication;
+
+private:
+    bool isDisplayed(const InterfaceEntry& entry) const { return entry.menuTag != 0 && entry.menuTag == selectedNICTag; }
+    void rankInto(std::vector<const InterfaceTable::value_type*>& ranked) const;
+    void buildStatusItemStrings(bool traffic, double downValue, std::int32_t downIndex, double upValue,
+                                std::int32_t upIndex, const std::optional<std::string>& ip_Interface);
+    void setEmptyDrawBuffers();
+    const InterfaceEntry* entryOwning(const SampleBuffer& buffer) const;
+    void logCounterError(const std::string& error);
+
+    Platform& platform_;
+    InterfaceCounters& counters_;
+    TrafficSettings settings_;
+    TrafficMonitorDelegate noDelegate_;
+    TrafficMonitorDelegate* delegate_;
+    RouterSampler* upnpSampler_ = nullptr;
+    RouterSampler* snmpSampler_ = nullptr;
+    StatusMenuModel statusMenu_;
+    std::vector<const InterfaceTable::value_type*> rankingScratch_;
+    char statusItemFirstString_[64] = {};
+    char statusItemSecondString_[64] = {};
+    std::string lastCounterError_;
+    // Memory relief: set while relief steps run; the entry whose buffers are being replaced is
+    // kept out of them, so that the buffer being copied is never freed under the copy.
+    bool inMemoryRelief_ = false;
+    const InterfaceEntry* pinnedEntry_ = nullptr;
+    std::unique_ptr<ScanWorkerPool> scanPool_;
+};
+
+}  // namespace vantorel
