@@ -226,6 +226,13 @@ def failures(lines, kinds=("http", "ping", "ip")):
     return [line for kind, line in probes(lines) if FAILURE.match(line.text) and kind in kinds]
 
 
+def next_probe(program, state_line):
+    """The index of the first probe sent after a state line: the results before it are those of
+    the probes that led to the state, whichever order a result's line and its report take."""
+    return program.expect(SENT.pattern, "activity", 30, after=state_line.index + 1,
+                          what="a probe after %r" % state_line.text).index
+
+
 def assert_stamped_near(line, expected, what, tolerance=0.5):
     gap = abs((line.when - expected.when).total_seconds())
     assert gap <= tolerance, "%s: stamped %s, expected %s (the first failed probe)" % (
@@ -263,6 +270,17 @@ def start_online(program, method_line):
     return online
 
 
+def cut_after_online(program, net, method_line, *words):
+    """Cuts once the connection is online and every probe so far has been answered, so the
+    outage's start can only be a probe after the cut."""
+    online = start_online(program, method_line)
+    mark = program.mark()
+    bad = failures(program.between(online.index, mark))
+    assert not bad, "failed probes while online:\n%s" % "\n".join(map(str, bad))
+    net.run(*words)
+    return mark
+
+
 def scenario_all_up(program, net, lists):
     start_online(program, "Testing Mode: Smart Ping & HTTP Header")
     # Method 0 alternates ICMP to host names and HTTP HEAD; a few rounds of both, all answered.
@@ -296,22 +314,21 @@ def scenario_all_up(program, net, lists):
 
 
 def scenario_link_cut(program, net, lists):
-    start_online(program, "Testing Mode: Smart Ping & HTTP Header")
-    cut = program.mark()
-    net.run("linkdown")
+    cut = cut_after_online(program, net, "Testing Mode: Smart Ping & HTTP Header", "linkdown")
     # State 1 on the first failure; the (T+1)th host-name failure in a row moves to state 2.
     testing_dns = program.expect(r"^=== TESTING DOMAIN NAME SERVICE$", "activity", 120, after=cut, what="state 2")
-    before = failures(program.between(cut, testing_dns.index))
+    to_state_2 = next_probe(program, testing_dns)
+    before = failures(program.between(cut, to_state_2))
     assert len(before) == THRESHOLD + 1, "state 2 after %d host-name failures, expected %d:\n%s" % (
         len(before), THRESHOLD + 1, program.transcript())
     first_failure = before[0]
-    late_successes = [line for kind, line in probes(program.between(first_failure.index, testing_dns.index))
+    late_successes = [line for kind, line in probes(program.between(first_failure.index, to_state_2))
                       if SUCCESS.match(line.text)]
     assert not late_successes, "successes between the failures: %s" % late_successes
     # State 2 probes IPv4 addresses; T failures of them declare the outage (state 4).
     declared = program.expect(r"^=== INTERNET CONNECTION OUTAGE DECLARED$", "activity", 90,
                               after=testing_dns.index, what="state 4")
-    in_state_2 = probes(program.between(testing_dns.index, declared.index))
+    in_state_2 = probes(program.between(to_state_2, next_probe(program, declared)))
     assert [kind for kind, _ in in_state_2] == ["ip"] * THRESHOLD, \
         "state 2 results before the declaration, expected %d IPv4 failures:\n%s" % (
             THRESHOLD, "\n".join("  %s %s" % (kind, line) for kind, line in in_state_2))
@@ -332,18 +349,17 @@ def scenario_link_cut(program, net, lists):
 
 
 def scenario_dns_outage(program, net, lists):
-    start_online(program, "Testing Mode: Smart Ping & HTTP Header")
-    cut = program.mark()
-    net.run("dnsdown")
+    cut = cut_after_online(program, net, "Testing Mode: Smart Ping & HTTP Header", "dnsdown")
     testing_dns = program.expect(r"^=== TESTING DOMAIN NAME SERVICE$", "activity", 90, after=cut, what="state 2")
-    before = failures(program.between(cut, testing_dns.index))
+    to_state_2 = next_probe(program, testing_dns)
+    before = failures(program.between(cut, to_state_2))
     assert len(before) == THRESHOLD + 1, "state 2 after %d host-name failures, expected %d:\n%s" % (
         len(before), THRESHOLD + 1, program.transcript())
     first_failure = before[0]
     # IPv4 probes answer; after two of them the next host-name failure declares the DNS outage.
     declared = program.expect(r"^=== DOMAIN NAME SERVICE OUTAGE DECLARED$", "activity", 60,
                               after=testing_dns.index, what="state 3")
-    in_between = probes(program.between(testing_dns.index, declared.index))
+    in_between = probes(program.between(to_state_2, next_probe(program, declared)))
     ip_successes = [line for kind, line in in_between if kind == "ip" and SUCCESS.match(line.text)]
     assert len(ip_successes) == 2, "IPv4 successes before the DNS outage: %d\n%s" % (
         len(ip_successes), program.transcript())
@@ -371,12 +387,10 @@ def scenario_dns_outage(program, net, lists):
 
 
 def scenario_http_only_link_cut(program, net, lists):
-    start_online(program, "Testing Mode: HTTP Header Only")
-    cut = program.mark()
-    net.run("linkdown", "local")
+    cut = cut_after_online(program, net, "Testing Mode: HTTP Header Only", "linkdown", "local")
     declared = program.expect(r"^=== INTERNET CONNECTION OUTAGE DECLARED$", "activity", 90, after=cut,
                               what="state 4")
-    lines = program.between(cut, declared.index)
+    lines = program.between(cut, next_probe(program, declared))
     sent = [line.text for line in program.between(0, declared.index) if line.kind == "activity" and SENT.match(line.text)]
     assert sent and all(text == "Sent HTTP header URL request" for text in sent), set(sent)
     before = failures(lines)
