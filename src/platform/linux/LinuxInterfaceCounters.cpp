@@ -28,6 +28,8 @@ std::string interfaceDisplayName(const LinkTypeFacts& facts)
     if (kind == "vlan" || facts.devType == "vlan") return "VLAN";
     if (kind == "veth") return "Virtual Ethernet";
     if (kind == "dummy") return "Dummy";
+    if (kind == "ifb") return "Intermediate Functional Block";
+    if (kind == "macvlan" || kind == "ipvlan" || kind == "macvtap") return "Virtual LAN";
     if (kind == "ipip" || kind == "gre" || kind == "gretap" || kind == "sit" || kind == "ip6tnl" ||
         kind == "vxlan" || kind == "geneve" || facts.arphrdType == ARPHRD_TUNNEL ||
         facts.arphrdType == ARPHRD_TUNNEL6 || facts.arphrdType == ARPHRD_SIT || facts.arphrdType == ARPHRD_IPGRE)

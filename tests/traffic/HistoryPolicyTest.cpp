@@ -1,0 +1,331 @@
+#include "traffic/TrafficFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <set>
+
+namespace vantorel {
+namespace {
+
+using test::TrafficFixture;
+
+class HistoryPolicyTest : public TrafficFixture {
+protected:
+    // An entry with buffers of `slots` records whose first `records` records are filled.
+    InterfaceEntry& makeEntry(const std::string& key, std::int64_t slots, std::int64_t records)
+    {
+        InterfaceEntry e;
+        e.localName = key;
+        e.hgDownSampleBuffer = monitor->newSampleBuffer(slots);
+        e.hgUpSampleBuffer = monitor->newSampleBuffer(slots);
+        e.hgSampleSlotsAllocated = slots;
+        InterfaceEntry& stored = monitor->masterNIClookup.insert_or_assign(key, std::move(e)).first->second;
+        fillHistory(stored, std::min(records, slots), [](std::int64_t i) { return static_cast<double>(i); });
+        stored.hgSampleAddIndex = records - 1;
+        return stored;
+    }
+};
+
+TEST_F(HistoryPolicyTest, NearlyFullBufferGrowsByOneStepAndKeepsEveryRecord)
+{
+    maxHistoryGraphSamples = 1'296'000;
+    InterfaceEntry& e = makeEntry("eth0", 10000, 9991);
+    monitor->recalculateHistoryGraphDrawBuffer = false;
+    monitor->reallocateAllSampleBuffersIfNeeded();
+    EXPECT_EQ(e.hgSampleSlotsAllocated, 20000);
+    EXPECT_EQ(e.hgDownSampleBuffer.slots(), 20000);
+    EXPECT_EQ(e.hgSampleAddIndex, 9990);
+    EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[9990].value, 9990.0);
+    EXPECT_DOUBLE_EQ(e.hgUpSampleBuffer[9990].value, 4995.0);
+    EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[9991].start, 0.0);
+    EXPECT_TRUE(monitor->recalculateHistoryGraphDrawBuffer);
+
+    // Growth stops at the capacity.
+    maxHistoryGraphSamples = 25000;
+    e.hgSampleAddIndex = 19990;
+    monitor->reallocateBuffersIfNeeded("eth0");
+    EXPECT_EQ(e.hgSampleSlotsAllocated, 25000);
+}
+
+TEST_F(HistoryPolicyTest, BufferAtCapacityShedsItsOldestFivePercent)
+{
+    maxHistoryGraphSamples = 30000;
+    InterfaceEntry& e = makeEntry("eth0", 30000, 29991);
+    monitor->selectedRawArrayIndex = 12;
+    monitor->reallocateBuffersIfNeeded("eth0");
+    EXPECT_EQ(e.hgSampleAddIndex, 28499);
+    EXPECT_EQ(e.hgSampleSlotsAllocated, 30000);
+    EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[0].value, 1491.0);
+    EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[28499].value, 29990.0);
+    EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[28500].start, 0.0);
+    EXPECT_EQ(monitor->selectedRawArrayIndex, -1);
+}
+
+TEST_F(HistoryPolicyTest, CapacityCutKeepsTheNewestOnePercentOfTheNewCapacity)
+{
+    InterfaceEntry& big = makeEntry("big", 100001, 100001);
+    InterfaceEntry& single = makeEntry("single", 50000, 1);  // one record: left as it is
+    InterfaceEntry& small = makeEntry("small", 10000, 500);   // within the capacity
+    maxHistoryGraphSamples = 43200;
+    monitor->cutSampleBuffersToCapacity();
+    EXPECT_EQ(big.hgSampleSlotsAllocated, 43200);
+    EXPECT_EQ(big.hgSampleAddIndex, 431);
+    EXPECT_DOUBLE_EQ(big.hgDownSampleBuffer[0].value, 99569.0);
+    EXPECT_DOUBLE_EQ(big.hgDownSampleBuffer[431].value, 100000.0);
+    EXPECT_EQ(single.hgSampleSlotsAllocated, 50000);
+    EXPECT_EQ(small.hgSampleSlotsAllocated, 10000);
+    EXPECT_EQ(small.hgSampleAddIndex, 499);
+}
+
+TEST_F(HistoryPolicyTest, BadInputToDropAndExpandIsLoggedAndAnswersNone)
+{
+    InterfaceEntry& e = makeEntry("eth0", 100, 50);
+    SampleBuffer none;
+    EXPECT_FALSE(monitor->dropOldesdHG_sampleBuffer(none, 10, 0.5, 100));
+    EXPECT_FALSE(monitor->dropOldesdHG_sampleBuffer(e.hgDownSampleBuffer, 0, 0.5, 100));
+    EXPECT_TRUE(env.log.contains("Error detected in dropOldesdHG_sampleBuffer, in: (nil) hgSampleAddIndex: 10"));
+    EXPECT_TRUE(env.log.contains("hgSampleAddIndex: 0"));
+    monitor->selectedRawArrayIndex = 3;
+    EXPECT_FALSE(monitor->dropOldesdHG_sampleBuffer(e.hgDownSampleBuffer, 49, 0.0, 100));
+    EXPECT_FALSE(monitor->dropOldesdHG_sampleBuffer(e.hgDownSampleBuffer, 49, 1.5, 100));
+    EXPECT_EQ(monitor->selectedRawArrayIndex, -1);
+
+    EXPECT_FALSE(monitor->expandHG_DataBuffer(e.hgDownSampleBuffer, 0, 200));
+    EXPECT_TRUE(env.log.contains("Invalid input to expandHG_DataBuffer, hgSampleSlotsToAllocate: 200 hgSampleAddIndex: 0"));
+    SampleBuffer fresh = monitor->expandHG_DataBuffer(none, 10, 200);
+    EXPECT_EQ(fresh.slots(), 200);
+    EXPECT_TRUE(env.log.contains("Memory not allocated as expected in expandHG_DataBuffer"));
+    EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[49].value, 49.0);  // the old buffer is untouched
+}
+
+TEST_F(HistoryPolicyTest, AddIndexPastTheEndCopiesOnlyRecordsPresent)
+{
+    InterfaceEntry& e = makeEntry("eth0", 100, 100);
+    auto dropped = monitor->dropOldesdHG_sampleBuffer(e.hgDownSampleBuffer, 150, 0.5, 100);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->addIndex, 49);
+    EXPECT_DOUBLE_EQ(dropped->buffer[49].value, 99.0);
+    SampleBuffer expanded = monitor->expandHG_DataBuffer(e.hgDownSampleBuffer, 150, 120);
+    EXPECT_DOUBLE_EQ(expanded[99].value, 99.0);
+    EXPECT_DOUBLE_EQ(expanded[100].start, 0.0);
+}
+
+class MemoryReliefTest : public HistoryPolicyTest {
+protected:
+    // Ten interfaces; "k0" is first in the table and most viewed, then k1 ... k9 less and less.
+    void makeTenViewedInterfaces()
+    {
+        for (int i = 0; i < 10; ++i) {
+            InterfaceEntry& e = makeEntry("k" + std::to_string(i), 100, 10);
+            e.durationDisplayedOnHG = 100.0 - i;
+        }
+    }
+    std::set<std::string> keys() const
+    {
+        std::set<std::string> result;
+        for (const auto& [key, e] : monitor->masterNIClookup) result.insert(key);
+        return result;
+    }
+};
+
+TEST_F(MemoryReliefTest, FirstReliefStepDropsTheThreeLeastViewedOfTen)
+{
+    makeTenViewedInterfaces();
+    int failures = 1;
+    monitor->callocFunction = [&](std::size_t n, std::size_t size) -> void* {
+        if (failures > 0) {
+            --failures;
+            return nullptr;
+        }
+        return std::calloc(n, size);
+    };
+    void* block = monitor->VRPsmartcalloc(1000, 24);
+    ASSERT_NE(block, nullptr);
+    std::free(block);
+    EXPECT_EQ(keys(), (std::set<std::string>{"k0", "k1", "k2", "k3", "k4", "k5", "k6"}));
+    EXPECT_TRUE(monitor->recalculateHistoryGraphDrawBuffer);
+    EXPECT_TRUE(delegate.appliedTags.empty());
+}
+
+TEST_F(MemoryReliefTest, ReliefAlternatesWithShorterHistoriesThenAlertsAndTerminates)
+{
+    makeTenViewedInterfaces();
+    delegate.historyLengthTag = 5;
+    int cuts = 0;
+    delegate.onApplyTag = [&](std::int64_t) {
+        ++cuts;
+        monitor->cutSampleBuffersToCapacity();  // what the controller's capacity change does
+    };
+    monitor->callocFunction = [](std::size_t, std::size_t) -> void* { return nullptr; };
+    int terminated = 0;
+    monitor->terminateApplication = [&] { ++terminated; };
+
+    EXPECT_EQ(monitor->VRPsmartcalloc(1000, 24), nullptr);
+    EXPECT_EQ(terminated, 1);
+    // Odd steps 1, 3, 5, 7, 9 apply the next shorter length; the stored tag stays 5.
+    EXPECT_EQ(delegate.appliedTags, (std::vector<std::int64_t>{4, 4, 4, 4, 4}));
+    EXPECT_EQ(cuts, 5);
+    ASSERT_EQ(env.dialogs.alerts.size(), 1u);
+    EXPECT_EQ(env.dialogs.alerts[0].messageText, "Out of application memory, aborting");
+    EXPECT_EQ(env.dialogs.alerts[0].informativeText, "Out of memory.");
+    EXPECT_EQ(env.dialogs.alerts[0].buttons, (std::vector<std::string>{"Abort"}));
+    // Even steps dropped interfaces until fewer than three were ranked: 10, 7, 5, 3, 1.
+    EXPECT_EQ(keys(), (std::set<std::string>{"k0"}));
+}
+
+TEST_F(MemoryReliefTest, ShortHistoryTagsAreNotShortenedFurther)
+{
+    for (std::int64_t tag : {0, 1}) {
+        delegate.historyLengthTag = tag;
+        monitor->reduceSampleBufferSizeForAllMaxedNics();
+    }
+    EXPECT_TRUE(delegate.appliedTags.empty());
+    delegate.historyLengthTag = 2;
+    monitor->reduceSampleBufferSizeForAllMaxedNics();
+    EXPECT_EQ(delegate.appliedTags, (std::vector<std::int64_t>{1}));
+}
+
+TEST_F(MemoryReliefTest, RankingsOfThreeToNineLoseTwo)
+{
+    for (int count : {2, 3, 4, 5, 9}) {
+        SCOPED_TRACE(count);
+        monitor->masterNIClookup.clear();
+        for (int i = 0; i < count; ++i) makeEntry("k" + std::to_string(i), 10, 1).durationDisplayedOnHG = 100.0 - i;
+        monitor->dropLeastViewedSampleBuffers();
+        EXPECT_EQ(static_cast<int>(monitor->masterNIClookup.size()), count < 3 ? count : count - 2);
+    }
+}
+
+TEST_F(MemoryReliefTest, TheInterfaceBeingGrownSurvivesReliefThatWouldDropIt)
+{
+    makeTenViewedInterfaces();
+    InterfaceEntry& leastViewed = entry("k9");
+    fillHistory(leastViewed, 95, [](std::int64_t i) { return static_cast<double>(i); });
+    maxHistoryGraphSamples = 1000;
+    hgSampleBufferIncrementSize = 100;
+    int failures = 1;
+    monitor->callocFunction = [&](std::size_t n, std::size_t size) -> void* {
+        if (failures > 0) {
+            --failures;
+            return nullptr;
+        }
+        return std::calloc(n, size);
+    };
+    monitor->reallocateBuffersIfNeeded("k9");
+    ASSERT_EQ(monitor->masterNIClookup.count("k9"), 1u);
+    EXPECT_EQ(leastViewed.hgSampleSlotsAllocated, 200);
+    EXPECT_DOUBLE_EQ(leastViewed.hgDownSampleBuffer[94].value, 94.0);
+    EXPECT_EQ(monitor->masterNIClookup.count("k8"), 0u);  // the others still went
+}
+
+class DrawBufferTest : public HistoryPolicyTest {
+protected:
+    DrawBufferTest() { monitor->historyGraphViewWidth = 900.0; }  // 850 columns
+    void generate(const InterfaceEntry& e)
+    {
+        monitor->recalculateHistoryGraphDrawBuffer = true;
+        monitor->generateHistoryGraphDrawingDataConcurrentlyForNicDict(e);
+    }
+    std::vector<std::int64_t> drawn() const
+    {
+        return {monitor->hgDownDrawBuffer.begin(), monitor->hgDownDrawBuffer.begin() + (monitor->hgDrawAddIndex + 1)};
+    }
+};
+
+TEST_F(DrawBufferTest, EmptyHistoryNoViewAndOneRecord)
+{
+    InterfaceEntry& e = makeEntry("eth0", 100, 0);
+    generate(e);
+    EXPECT_EQ(monitor->hgDrawAddIndex, -1);
+    EXPECT_EQ(monitor->hgDrawBufferMaxSlots, 120);
+    EXPECT_EQ(monitor->hgDownDrawBuffer.size(), 120u);
+    EXPECT_FALSE(monitor->recalculateHistoryGraphDrawBuffer);
+
+    fillHistory(e, 1, [](std::int64_t) { return 5.0; });
+    generate(e);
+    EXPECT_EQ(drawn(), (std::vector<std::int64_t>{0}));
+    EXPECT_EQ(monitor->hgDrawBufferMaxSlots, 121);
+    EXPECT_EQ(delegate.beeps, 0);
+
+    monitor->historyGraphViewWidth.reset();  // headless: nothing to draw into
+    generate(e);
+    EXPECT_EQ(monitor->hgDrawAddIndex, -1);
+
+    InterfaceEntry unbuffered;
+    unbuffered.hgSampleAddIndex = 40;
+    monitor->historyGraphViewWidth = 900.0;
+    generate(unbuffered);
+    EXPECT_EQ(monitor->hgDrawAddIndex, -1);
+}
+
+TEST_F(DrawBufferTest, WindowOutsideTheDataGivesEmptyDrawBuffers)
+{
+    InterfaceEntry& e = makeEntry("eth0", 100, 0);
+    fillHistory(e, 50, [](std::int64_t i) { return static_cast<double>(i); }, 86400.0);  // ended a day ago
+    monitor->hgGraphWidthPercentage = 0.1;
+    monitor->hgScrollPercentage = 1.0;  // the newest tenth of the time: after every record
+    generate(e);
+    EXPECT_EQ(monitor->hgDrawAddIndex, -1);
+    EXPECT_EQ(delegate.beeps, 0);
+
+    monitor->hgScrollPercentage = 0.0;  // the oldest tenth holds every record
+    generate(e);
+    EXPECT_EQ(monitor->hgDrawAddIndex, 49);
+}
+
+TEST_F(DrawBufferTest, ShortSpanMapsRecordsInOrderWithinTheRange)
+{
+    InterfaceEntry& e = makeEntry("eth0", 1000, 0);
+    fillHistory(e, 500, [](std::int64_t i) { return static_cast<double>(i % 17); });
+    generate(e);
+    const auto indexes = drawn();
+    ASSERT_FALSE(indexes.empty());
+    EXPECT_LE(static_cast<std::int64_t>(indexes.size()), 500);
+    EXPECT_TRUE(std::is_sorted(indexes.begin(), indexes.end()));
+    EXPECT_EQ(indexes.back(), 499);
+    EXPECT_EQ(monitor->selectedHistoryGraphRawSampleCount, 500);
+    EXPECT_EQ(monitor->hgDrawBufferMaxSlots, static_cast<std::int64_t>(indexes.size()) + 120);
+    EXPECT_EQ(monitor->hgUpDrawBuffer.size(), monitor->hgDownDrawBuffer.size());
+}
+
+TEST_F(DrawBufferTest, LongSpanKeepsItsPeaksWhateverTheProcessorCount)
+{
+    InterfaceEntry& e = makeEntry("eth0", 50000, 0);
+    const std::set<std::int64_t> spikes = {1000, 17000, 33333, 49000};
+    fillHistory(e, 50000, [&](std::int64_t i) { return spikes.count(i) ? 1e9 : 10.0 + static_cast<double>(i % 5); });
+    std::vector<std::int64_t> single;
+    for (unsigned processors : {1u, 4u, 16u}) {
+        SCOPED_TRACE(processors);
+        env.systemInfo.processors = processors;
+        generate(e);
+        const auto indexes = drawn();
+        EXPECT_GE(indexes.size(), 840u);
+        EXPECT_LE(indexes.size(), 852u);
+        EXPECT_TRUE(std::is_sorted(indexes.begin(), indexes.end()));
+        for (std::int64_t spike : spikes) EXPECT_NE(std::find(indexes.begin(), indexes.end(), spike), indexes.end()) << spike;
+        const std::vector<std::int64_t> up(monitor->hgUpDrawBuffer.begin(), monitor->hgUpDrawBuffer.begin() + (monitor->hgDrawAddIndex + 1));
+        EXPECT_EQ(up, indexes);  // upload values are half the download ones: same peaks
+        EXPECT_FALSE(env.log.contains("Index pair error"));
+        EXPECT_EQ(delegate.beeps, 0);
+    }
+}
+
+TEST_F(DrawBufferTest, RunningGenerationMakesASecondRequestReturn)
+{
+    InterfaceEntry& e = makeEntry("eth0", 100, 0);
+    fillHistory(e, 50, [](std::int64_t i) { return static_cast<double>(i); });
+    monitor->generatingDrawData = true;
+    generate(e);
+    EXPECT_TRUE(monitor->recalculateHistoryGraphDrawBuffer);
+    EXPECT_EQ(monitor->hgDrawAddIndex, -1);
+
+    monitor->generatingDrawData = false;
+    monitor->selectedPeaksNetworkBSDName = "eth0";
+    monitor->updateDrawingArraysForCurrentHistoryGraph();
+    EXPECT_EQ(monitor->hgDrawAddIndex, 49);
+    EXPECT_FALSE(monitor->generatingDrawData);
+}
+
+}  // namespace
+}  // namespace vantorel
