@@ -27,6 +27,13 @@ public:
     // The newest request; the test must have seen one.
     const HttpRequest& last() const { return exchanges_.back()->request; }
     std::size_t lastIndex() const { return exchanges_.size() - 1; }
+    // Requests neither ended nor cancelled: more than one means overlapping requests.
+    std::size_t activeCount() const
+    {
+        std::size_t active = 0;
+        for (const auto& exchange : exchanges_) active += exchange->active() ? 1 : 0;
+        return active;
+    }
 
     // Each of these does nothing for a request that was cancelled or has ended.
     void respond(std::size_t index, HttpResponse response);

@@ -11,7 +11,7 @@
 
 namespace vantorel {
 
-std::unique_ptr<DBusNotifier> DBusNotifier::connect(const QDBusConnection& bus, Logger& log, std::string& whyNot)
+std::unique_ptr<DBusNotifier> DBusNotifier::create(const QDBusConnection& bus, Logger& log, std::string& whyNot)
 {
     if (!bus.isConnected()) {
         whyNot = "no session bus";
@@ -90,7 +90,7 @@ void DBusNotifier::actionInvoked(uint id, const QString& actionKey)
 std::unique_ptr<Notifier> makeNotifier(Logger& log)
 {
     std::string whyNot;
-    if (auto notifier = DBusNotifier::connect(QDBusConnection::sessionBus(), log, whyNot)) return notifier;
+    if (auto notifier = DBusNotifier::create(QDBusConnection::sessionBus(), log, whyNot)) return notifier;
     log.info(whyNot + "; notifications go to the log");
     return std::make_unique<LoggingNotifier>(log);
 }

@@ -25,7 +25,7 @@ public:
 
     // Null, with the reason in `whyNot`, when the bus is not connected or has no notification
     // server (running or activatable). Create it on the main thread.
-    static std::unique_ptr<DBusNotifier> connect(const QDBusConnection& bus, Logger& log, std::string& whyNot);
+    static std::unique_ptr<DBusNotifier> create(const QDBusConnection& bus, Logger& log, std::string& whyNot);
 
     void post(const std::string& title, const std::string& text) override;
     void setActivationHandler(std::function<void()> handler) override { activated_ = std::move(handler); }

@@ -1,5 +1,5 @@
 #include "platform/qt/QtHttpClient.h"
-#include "platform/qt/QtEventWait.h"
+#include "support/QtEventWait.h"
 #include "support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>

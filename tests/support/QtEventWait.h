@@ -1,5 +1,9 @@
 #pragma once
 
+// For tests that use the Qt platform pieces (QtHttpClient, QtRunLoop, DBusNotifier): those need a
+// QCoreApplication and its event loop, which BlockingRunLoop does not run. Header only, so the
+// support library itself stays free of Qt.
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
