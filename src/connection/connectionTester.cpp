@@ -5,8 +5,8 @@ namespace vantorel {
 connectionTester::connectionTester(Platform& platform, ActivityLog& activityLog)
     : platform_(platform), activityLog_(activityLog)
 {
-    // Creation order: testing settings from the preferences, then the regime they name. The
-    // probing part schedules the status line and the first probe after this.
+    // Creation order: testing settings from the preferences, then the regime they name, then the
+    // status line and the first probe.
     PreferencesStore& preferences = platform_.preferences;
     maxConnectionTestIntervalSeconds_ = 30.0;
     currentConnectionTestIntervalSeconds_ = 5.0;
@@ -18,7 +18,10 @@ connectionTester::connectionTester(Platform& platform, ActivityLog& activityLog)
     // The names (and where their files are) first, so a regime kept in a subfolder loads too.
     testRegimeNames_ = loadTestRegimeNames();
     loadTestRegimeSpecifiedInPrefs();
+    scheduleCreationTasks();
 }
+
+connectionTester::~connectionTester() = default;
 
 void connectionTester::activityLogEntry(std::string_view text)
 {

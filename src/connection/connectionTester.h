@@ -2,14 +2,19 @@
 
 #include "connection/ActivityLog.h"
 #include "connection/AddressRecord.h"
+#include "connection/ConnectionReports.h"
+#include "connection/PingEngine.h"
 #include "connection/TestRegime.h"
 #include "connection/TestRegimeView.h"
+#include "ping/GBZOPingDelegate.h"
+#include "platform/HttpClient.h"
 #include "platform/Platform.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,13 +29,20 @@ inline constexpr const char* kConnectionTestIntervalTagKey = "ConnectionTestInte
 inline constexpr const char* kConnectionTestMethodTagKey = "ConnectionTestMethodTag";
 inline constexpr const char* kACTStateKey = "ACT_state";
 
-// Automatic connection testing. This part holds the Test Regimes: the current regime's three
-// address lists with their counters, the regime files, and the Test Regime tab's actions and
-// table data. Probing adds its state and functions to the same class in files of its own.
+// Automatic connection testing. The Test Regimes: the current regime's three address lists with
+// their counters, the regime files, and the Test Regime tab's actions and table data. Probing:
+// while testing is on, one probe at a time (HTTP to a host name, ICMP to a host name or to an
+// IPv4 address) to the next address of the regime, each result counted, logged and reported to
+// the controller, the next probe scheduled once the result is in.
 //
 // Everything runs on the main thread. The view is optional: without a preferences window (the
 // headless program) the regime functions still load, save and log.
-class connectionTester {
+//
+// Creation schedules the status line (0.5 s) and, when testing is on, the first probe (1.0 s).
+// The owner hands over the controller, the HTTP client and the ping engine factory right after
+// creation, before the run loop turns; a probe that finds one missing fails as a probe that
+// cannot be formed (HTTP) or set up (ICMP), so nothing is ever sent by a tester not wired up.
+class connectionTester final : public ConnectionTesterControl, public GBZOPingDelegate {
 public:
     static constexpr const char* kDefaultRegimeName = "Default";
     // The editor refuses fewer addresses per list, and warns below the recommended minimum.
@@ -38,10 +50,42 @@ public:
     static constexpr std::size_t kRecommendedAddressesPerList = 1000;
     // The method tag whose full GET requests are not allowed more often than every 180 s.
     static constexpr std::int64_t kFullHttpTestMethod = 4;
+    // The other test method tags ("ConnectionTestMethodTag"); any other tag alternates as tag 1.
+    static constexpr std::int64_t kSmartTestMethod = 0;
+    static constexpr std::int64_t kAlternatingTestMethod = 1;
+    static constexpr std::int64_t kPingOnlyTestMethod = 2;
+    static constexpr std::int64_t kHttpHeaderOnlyTestMethod = 3;
+    // Interval tags of the pop-up, and the one full GET requests fall back to.
+    static constexpr std::int64_t kFirstIntervalTag = 1;
+    static constexpr std::int64_t kLastIntervalTag = 13;
+    static constexpr std::int64_t kShortestFullHttpIntervalTag = 6;
+    static constexpr double kShortestFullHttpIntervalSeconds = 180.0;
+    // Leaving the full GET method selects 30 s.
+    static constexpr std::int64_t kIntervalTagAfterFullHttp = 3;
+
+    // Kinds of probe (`testingProtocolMode`).
+    static constexpr int kPingHostMode = 0;
+    static constexpr int kHttpMode = 1;
+    static constexpr int kPingIPAddressMode = 2;
+
+    static constexpr double kProbeTimeoutSeconds = 3.0;
+    static constexpr double kIntervalGrowthSeconds = 5.0;
+    static constexpr double kStatusMessageDelay = 0.5;
+    static constexpr double kFirstProbeDelay = 1.0;
+    static constexpr int kFailureRunLimit = 100;
+    static constexpr std::size_t kTokenLength = 20;
 
     connectionTester(Platform& platform, ActivityLog& activityLog);
+    ~connectionTester() override;
     connectionTester(const connectionTester&) = delete;
     connectionTester& operator=(const connectionTester&) = delete;
+
+    // --- What probing talks to (not owned; each must outlive the tester) -------------------------
+    // The controller (`connectionStatusCenter`): gets the reports and names the user agent.
+    void setConnectionStatusCenter(ConnectionReports* reports) { connectionStatusCenter_ = reports; }
+    void setHttpClient(HttpClient* client) { httpClient_ = client; }
+    // Makes the ping engine on the first ICMP probe.
+    void setPingEngineFactory(PingEngineFactory factory) { pingEngineFactory_ = std::move(factory); }
 
     // The Test Regime tab, or none. The tester does not own it; detach before destroying it.
     void setTestRegimeView(TestRegimeView* view) { view_ = view; }
@@ -111,7 +155,9 @@ public:
     std::size_t currentDisplayedTestRegimeAddressCount() const;
 
     // --- Connection testing settings the Test Regime tab shows --------------------------------
-    bool currentlyTesting() const { return currentlyTesting_; }
+    bool currentlyTesting() const override { return currentlyTesting_; }
+    // Sets the flag only; `ACTonOffSwitch` is the user's switch.
+    void setCurrentlyTesting(bool testing) { currentlyTesting_ = testing; }
     std::int64_t ACT_TestMethod() const { return ACT_TestMethod_; }
     double maxConnectionTestIntervalSeconds() const { return maxConnectionTestIntervalSeconds_; }
     double currentConnectionTestIntervalSeconds() const { return currentConnectionTestIntervalSeconds_; }
@@ -119,9 +165,98 @@ public:
     void setConnectionTestIntervalFromTag(std::int64_t tag);
 
     // --- Activity log ----------------------------------------------------------------------
-    void activityLogEntry(std::string_view text);
+    void activityLogEntry(std::string_view text) override;
+
+    // --- Controls of the state machine ---------------------------------------------------------
+    // The wait before the next probe scheduled from now on; the armed timer keeps its date.
+    void setCurrentConnectionTestIntervalSeconds(double seconds) override;
+    void invokeIP_AddressBasedTesting() override;
+    // Also makes the next probe of an alternating method an ICMP probe to a host name.
+    void revokeIP_AddressBasedTesting() override;
+    bool shouldPerformIP_AddressBasedPingTesting() const override;
+
+    // --- User actions ----------------------------------------------------------------------------
+    void ACTonOffSwitch(bool on);
+    void handleConnectionTestIntervalPopup(std::int64_t tag);
+    void handleConnectionTestMethodPopup(std::int64_t tag);
+    // Writes the test-method line, or the line saying testing is off.
+    void displayACT_StatusMessage();
+    static std::string testMethodStatusLine(std::int64_t tag);
+
+    // --- Probing -----------------------------------------------------------------------------------
+    // Chooses the kind and address of the next probe and sends it. Does nothing while a probe is
+    // under way: its result schedules the next one, so probes never overlap.
+    void testNextURL();
+    // Probes now instead of at the scheduled time (unless a probe is under way).
+    void performUnscheduledConnectionTest();
+    void performHTTPTestWithURL(const std::string& host);
+    void performPingTestWithURL(const std::string& address);
+    // `length` characters of [a-zA-Z0-9], each `rand() % 62`.
+    static std::string genRandStringLength(std::size_t length);
+
+    // --- Probe state, for the windows and tests ----------------------------------------------------
+    int testingProtocolMode() const { return testingProtocolMode_; }
+    int testModeAlternator() const { return testModeAlternator_; }
+    bool IP_AddressBasedTestingMode() const { return IP_AddressBasedTestingMode_ != 0; }
+    bool onlyDoPingTests() const { return onlyDoPingTests_; }
+    bool onlyDoHTTPTests() const { return onlyDoHTTPTests_; }
+    void setOnlyDoPingTests(bool only) { onlyDoPingTests_ = only; }
+    void setOnlyDoHTTPTests(bool only) { onlyDoHTTPTests_ = only; }
+    int consecutivePingFailures() const { return consecutivePingFailures_; }
+    int consecutiveHTTPFailures() const { return consecutiveHTTPFailures_; }
+    bool pingURLArrayIndexHasReset() const { return pingURLArrayIndexHasReset_; }
+    const std::string& currentURL() const { return currentURL_; }
+    const std::string& currentTestURL() const { return currentTestURL_; }
+    std::int64_t lastHTTPStatusCode() const { return lastHTTPStatusCode_; }
+    std::uint64_t httpHeaderSize() const { return httpHeaderSize_; }
+    std::int32_t totalPingTests() const { return totalPingTests_; }
+    bool probeIsUnderWay() const { return probeUnderWay_ != ProbeKind::None; }
+    // When the next probe is due; none when no probe is scheduled.
+    std::optional<Date> nextConnectionTestDate() const;
+
+    // --- Ping engine delegate ------------------------------------------------------------------------
+    void pingDidSendPingWithSummary(GBZOPing& ping, const GBPingSummary& summary) override;
+    void pingDidReceiveReplyWithSummary(GBZOPing& ping, const GBPingSummary& summary) override;
+    void pingDidReceiveUnexpectedReplyWithSummary(GBZOPing& ping, const GBPingSummary& summary) override;
+    void pingDidTimeoutWithSummary(GBZOPing& ping, const GBPingSummary& summary) override;
+    void pingDidFailWithError(GBZOPing& ping, const PingError& error) override;
+    void pingDidFailToSendPingWithSummary(GBZOPing& ping, const GBPingSummary& summary,
+                                          const PingError& error) override;
+    void pingReportPingSetupError(GBZOPing& ping, const PingError& error) override;
+
+    // --- HTTP connection delegate (the probe's request callbacks) ---------------------------------
+    void connectionDidReceiveResponse(const HttpResponse& response);
+    void connectionDidReceiveData(std::string_view data);
+    void connectionDidFinishLoading();
+    void connectionDidFailWithError(const std::string& error);
 
 private:
+    enum class ProbeKind { None, Http, Ping };
+    // Where the record under test sits; looked up again by address when its result comes, as
+    // the lists may have been edited, sorted or replaced meanwhile.
+    struct CurrentRecord {
+        TestRegimeList list = kHttpHostList;
+        std::size_t index = 0;
+        std::string address;
+    };
+
+    // Probing.
+    void scheduleCreationTasks();
+    void scheduleNextConnectionTest(double delay);
+    AddressList& listForMode(int mode);
+    std::size_t& indexForMode(int mode);
+    AddressRecord* currentURLDict();
+    void countCurrentTest(bool succeeded);
+    void growConnectionTestInterval();
+    void reportHostOrAddressResult(bool succeeded, bool alsoWhenNotTesting = false);
+    void cancelHttpProbe();
+    void finishHttpProbe();
+    // One ICMP outcome other than a reply.
+    enum class PingFailure { UnexpectedReply, Timeout, Error, FailedToSend, SetupError };
+    void handlePingReply(const GBPingSummary& summary);
+    void handlePingFailure(PingFailure kind, const std::string& text);
+    bool acceptPingResult();
+
     AddressList* displayedList();
     const AddressList* displayedList() const;
     // Clears the selection and reloads the table and the address count.
@@ -157,6 +292,35 @@ private:
     std::int64_t ACT_TestMethod_ = 0;
     double maxConnectionTestIntervalSeconds_ = 30.0;
     double currentConnectionTestIntervalSeconds_ = 5.0;
+
+    // Probing.
+    ConnectionReports* connectionStatusCenter_ = nullptr;
+    HttpClient* httpClient_ = nullptr;
+    PingEngineFactory pingEngineFactory_;
+    int testingProtocolMode_ = kPingHostMode;
+    int testModeAlternator_ = 0;
+    int IP_AddressBasedTestingMode_ = 0;
+    bool onlyDoPingTests_ = false;
+    bool onlyDoHTTPTests_ = false;
+    int consecutivePingFailures_ = 0;
+    int consecutiveHTTPFailures_ = 0;
+    bool pingURLArrayIndexHasReset_ = false;
+    std::optional<CurrentRecord> currentURLDict_;
+    std::string currentURL_;
+    std::string currentTestURL_;
+    std::string receivedData_;
+    std::int64_t lastHTTPStatusCode_ = 0;
+    std::uint64_t httpHeaderSize_ = 0;
+    std::int32_t totalPingTests_ = 0;
+    ProbeKind probeUnderWay_ = ProbeKind::None;
+    // The kind of the probe under way (`testingProtocolMode` when it was sent).
+    int probeMode_ = kPingHostMode;
+    std::uint64_t httpProbeGeneration_ = 0;
+    std::unique_ptr<Timer> statusMessageTimer_;
+    std::unique_ptr<Timer> connectionTestTimer_;
+    std::unique_ptr<HttpRequestHandle> theConnection_;
+    // Last: it goes first, so no ping callback can reach a tester being destroyed.
+    std::unique_ptr<PingEngine> ping_;
 };
 
 }  // namespace vantorel
