@@ -81,7 +81,13 @@ void connectionStatus::setRouterDiscoveryIntervalFromTag(std::int64_t tag)
 void connectionStatus::set_maxHistoryGraphSamplesFromMenuTag(std::int64_t tag)
 {
     maxHistoryGraphSamples = historyCapacity(testInterval, tag);
-    recalculateHistoryGraphDrawBuffer = true;
+    traffic_->cutSampleBuffersToCapacity();
+    traffic_->recalculateHistoryGraphDrawBuffer = true;
+}
+
+std::int64_t connectionStatus::selectedHistoryLengthTag()
+{
+    return preferencesView_ ? preferencesView_->selectedPopupTag(PreferencesPopup::HistoryLength) : historyLengthTag_;
 }
 
 void connectionStatus::updateAllEntitiesWithSamplingInterval()
@@ -92,8 +98,7 @@ void connectionStatus::updateAllEntitiesWithSamplingInterval()
 
 void connectionStatus::updateSamplesFileSizeLabel()
 {
-    std::int64_t tag = historyLengthTag_;
-    if (preferencesView_) tag = preferencesView_->selectedPopupTag(PreferencesPopup::HistoryLength);
+    const std::int64_t tag = selectedHistoryLengthTag();
     if (tag >= 0) set_maxHistoryGraphSamplesFromMenuTag(tag);
     if (preferencesView_)
         preferencesView_->setSampleFileSizeLabel(

@@ -47,7 +47,13 @@ connectionStatus::connectionStatus(Platform& platform, MainInterface& mainInterf
                                   [this] { return stateMachine_->networkOutageDeclared; },
                                   [this] { return stateMachine_->networkTestingState; }}),
       connectionTestCenter_(std::make_unique<connectionTester>(platform, activityLog_)),
-      stateMachine_(std::make_unique<ConnectionStateMachine>(platform.runLoop, *connectionTestCenter_, *this))
+      stateMachine_(std::make_unique<ConnectionStateMachine>(platform.runLoop, *connectionTestCenter_, *this)),
+      traffic_(std::make_unique<TrafficMonitor>(
+          platform, platform.interfaceCounters,
+          TrafficSettings{testInterval, maxHistoryGraphSamples, hgSampleBufferIncrementSize, maxNICsToSave,
+                          numberOfEmptySamplesUntilDeviceExpires, ipToDeviceNameDictionary,
+                          userAssignedDevicePropertiesDict, statusMenuState},
+          this))
 {
     outageLog_.setObserver([this](const OutageLogEntry* added) { mainInterface_.outageLogChanged(outageLog_, added); });
     platform_.powerEvents.setHandlers([this](Date when) { receiveSleepNote(when); },
@@ -77,11 +83,12 @@ void connectionStatus::startupTasks()
         securityScopedBookMarksPresentOnSystem = false;
         readGraphAndStatusItemSettings();
         readHistoryBufferSettings();
+        traffic_->buildNetworkInterfaceNameLookupList();
         if (launchCountAtStartup < 2) offerUserManual();
         mainInterface_.placeNetworkStatusPanel(platform_.preferences.string("NetworkStatusPanelLocation"));
         averageSampleFrequency = 60;
         peaksGraphYScaleZoomFactor = 1.5;
-        selectedRawArrayIndex = -1;
+        traffic_->selectedRawArrayIndex = -1;
         startRealtimeScrollTimer();
         numberOfEmptySamplesUntilDeviceExpires = 1000;
         emailAlertTargets = platform_.preferences.array("internetOutageEmailAlertTargets").value_or(pl::Array{});
@@ -202,6 +209,7 @@ void connectionStatus::initiateNetworkSampling()
 
 void connectionStatus::getSamplesFromNetworkDevices()
 {
+    traffic_->getSamplesFromNetworkDevices();
     // Each round arms the next, so a changed interval takes effect from the next sample.
     initiateNetworkSampling();
 }

@@ -11,6 +11,7 @@
 #include "connection/connectionTester.h"
 #include "platform/Platform.h"
 #include "plist/Value.h"
+#include "traffic/TrafficMonitor.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -31,7 +32,7 @@ public:
 
 // The application controller: owns the long-lived subsystems, runs start-up and quit, keeps the
 // shared settings and the connection state. Every member function runs on the main thread.
-class connectionStatus final : public ConnectionReports, public ConnectionStateEnvironment {
+class connectionStatus final : public ConnectionReports, public ConnectionStateEnvironment, public TrafficMonitorDelegate {
 public:
     struct Options {
         // Folder holding "Help/page/vantorel_manual.html".
@@ -53,6 +54,14 @@ public:
     // The automatic connection tester and its activity log, created with the controller.
     connectionTester& connectionTestCenter() { return *connectionTestCenter_; }
     ActivityLog& activityLog() { return activityLog_; }
+
+    // Interface sampling, the interface entries and their history.
+    TrafficMonitor& traffic() { return *traffic_; }
+
+    // TrafficMonitorDelegate.
+    void markHistoryGraphNeedsDisplay() override { mainInterface_.markRealtimeGraphNeedsDisplay(); }
+    void markRealtimeGraphNeedsDisplay() override { mainInterface_.markRealtimeGraphNeedsDisplay(); }
+    std::int64_t selectedHistoryLengthTag() override;
 
     // Application events.
     void applicationDidFinishLaunching();  // schedules startupTasks 0.1 s later
@@ -83,7 +92,7 @@ public:
     void setPreferencesView(PreferencesView* view) { preferencesView_ = view; }
     void setSampleIntervalFromTag(std::int64_t tag);
     void setRouterDiscoveryIntervalFromTag(std::int64_t tag);
-    void set_maxHistoryGraphSamplesFromMenuTag(std::int64_t tag);
+    void set_maxHistoryGraphSamplesFromMenuTag(std::int64_t tag) override;
     void updateAllEntitiesWithSamplingInterval();
     void updateSamplesFileSizeLabel();
     void syncSamplingMonitorsToChangedPrefValues();
@@ -155,7 +164,7 @@ public:
     void startStatusLightFlicker() override { flicker_.start(); }
     void tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage() override {}
     void sendNetworkRestoreEmails(const RestoreEmailDetails& details) override;
-    void markHistoryGraphForRedraw() override { recalculateHistoryGraphDrawBuffer = true; }
+    void markHistoryGraphForRedraw() override { markHistoryGraphNeedsDisplay(); }
 
     static constexpr const char* kSupportAddress = "support@vantorel.example";
     static constexpr const char* kTutorialVideoUrl = "https://vantorel.example/videos/getting-started";
@@ -193,13 +202,10 @@ public:
     bool statusMenuState = true;
     std::int64_t averageSampleFrequency = 60;
     double peaksGraphYScaleZoomFactor = 1.5;
-    std::int64_t selectedRawArrayIndex = -1;
     bool NSH_AutoSaveState = true;
     std::optional<std::string> NSH_AutoSaveFileName;
     std::int64_t networkStatusHistoryAutosaveFilenumber = 0;
     std::int64_t autoloadPolicy = 1;
-    // Set whenever the history graph must rebuild its drawing data.
-    bool recalculateHistoryGraphDrawBuffer = false;
     // Launch count as read at this start-up, before it was increased.
     std::int64_t launchCountAtStartup = 0;
 
@@ -227,6 +233,7 @@ private:
     StatusLightFlicker flicker_;
     std::unique_ptr<connectionTester> connectionTestCenter_;
     std::unique_ptr<ConnectionStateMachine> stateMachine_;
+    std::unique_ptr<TrafficMonitor> traffic_;
     bool systemIsAsleep_ = false;
     bool startupFinished_ = false;
     std::unique_ptr<Timer> startupTimer_;

@@ -4,6 +4,7 @@
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/InterfaceCounters.h"
 #include "platform/PowerEvents.h"
 #include "platform/PreferencesStore.h"
 #include "platform/RunLoop.h"
@@ -22,6 +23,7 @@ struct Platform {
     PowerEvents& powerEvents;
     Desktop& desktop;
     Logger& log;
+    InterfaceCounters& interfaceCounters;
 };
 
 }  // namespace vantorel

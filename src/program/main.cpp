@@ -4,6 +4,7 @@
 #include "platform/HeadlessDialogs.h"
 #include "platform/PlistPreferencesStore.h"
 #include "platform/linux/ClockGapPowerEvents.h"
+#include "platform/linux/LinuxInterfaceCounters.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/qt/LogindPowerEvents.h"
 #include "platform/qt/QtDesktop.h"
@@ -78,6 +79,7 @@ struct Services {
     Files files;
     PlistPreferencesStore preferences;
     LinuxSystemInfo systemInfo;
+    LinuxInterfaceCounters interfaceCounters;
     std::unique_ptr<PowerEvents> powerEvents;
 };
 
@@ -110,7 +112,7 @@ int runHeadless(const CommandLine& options, int argc, char** argv)
     LoggingDesktop desktop(services.log);
     HeadlessInterface mainInterface;
     Platform platform{services.runLoop, services.preferences, services.files,   dialogs,
-                      services.systemInfo, *services.powerEvents, desktop, services.log};
+                      services.systemInfo, *services.powerEvents, desktop, services.log, services.interfaceCounters};
     connectionStatus controller(platform, mainInterface, controllerOptions());
     HeadlessLogWriter logWriter(controller.activityLog(), services.runLoop, stdout);
     mainInterface.setWriter(&logWriter);
@@ -132,7 +134,7 @@ int runWithWindows(const CommandLine& options, int argc, char** argv)
     QtDialogs dialogs;
     QtDesktop desktop(services.log);
     Platform platform{services.runLoop, services.preferences, services.files, dialogs,
-                      services.systemInfo, *services.powerEvents, desktop, services.log};
+                      services.systemInfo, *services.powerEvents, desktop, services.log, services.interfaceCounters};
 
     connectionStatus* controllerPointer = nullptr;
     auto quit = [&controllerPointer] {

@@ -51,10 +51,10 @@ DrawPlan planDrawRanges(std::int64_t first, std::int64_t last, std::int64_t outp
 
 // Number of records 0..addIndex that really are in a buffer of `slots` records: the add index
 // may have counted past the end of a full buffer that was not reallocated yet.
-inline std::int64_t recordsPresent(std::int64_t addIndex, std::int64_t slots)
+inline std::int64_t recordsPresent(std::int64_t addIndex, std::int64_t slotTotal)
 {
-    if (addIndex < 0 || slots <= 0) return 0;
-    return addIndex + 1 < slots ? addIndex + 1 : slots;
+    if (addIndex < 0 || slotTotal <= 0) return 0;
+    return addIndex + 1 < slotTotal ? addIndex + 1 : slotTotal;
 }
 
 }  // namespace vantorel

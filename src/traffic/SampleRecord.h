@@ -24,8 +24,8 @@ class SampleBuffer {
 public:
     SampleBuffer() = default;
     // Takes ownership of `records` (from std::calloc or VRPsmartcalloc), `slots` records long.
-    SampleBuffer(void* records, std::int64_t slots)
-        : records_(static_cast<SampleRecord*>(records)), slots_(records ? slots : 0)
+    SampleBuffer(void* records, std::int64_t slotTotal)
+        : records_(static_cast<SampleRecord*>(records)), slots_(records ? slotTotal : 0)
     {
     }
     ~SampleBuffer() { std::free(records_); }
@@ -48,7 +48,7 @@ public:
     explicit operator bool() const { return records_ != nullptr; }
     SampleRecord* data() { return records_; }
     const SampleRecord* data() const { return records_; }
-    std::int64_t slots() const { return slots_; }
+    std::int64_t slotCount() const { return slots_; }
     SampleRecord& operator[](std::int64_t index) { return records_[index]; }
     const SampleRecord& operator[](std::int64_t index) const { return records_[index]; }
     void reset() { *this = SampleBuffer(); }

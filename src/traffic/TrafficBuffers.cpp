@@ -96,7 +96,7 @@ std::optional<TrafficMonitor::DroppedBuffer> TrafficMonitor::dropOldesdHG_sample
     }
     if (!fresh) return std::nullopt;
     // Only records that are really in the old buffer: the add index may have run past its end.
-    const std::int64_t present = recordsPresent(addIndex, buffer.slots());
+    const std::int64_t present = recordsPresent(addIndex, buffer.slotCount());
     const auto byFraction = static_cast<std::int64_t>(static_cast<double>(slotsAllocated) * (1.0 - freeSpacePercentage));
     const std::int64_t keep = std::min(present, byFraction);
     if (keep > 0)
@@ -128,7 +128,7 @@ SampleBuffer TrafficMonitor::expandHG_DataBuffer(const SampleBuffer& buffer, std
         return fresh;
     }
     if (!fresh) return fresh;
-    const std::int64_t copied = std::min(recordsPresent(addIndex, buffer.slots()), hgSampleSlotsToAllocate);
+    const std::int64_t copied = std::min(recordsPresent(addIndex, buffer.slotCount()), hgSampleSlotsToAllocate);
     std::memcpy(fresh.data(), buffer.data(), static_cast<std::size_t>(copied) * sizeof(SampleRecord));
     return fresh;
 }
@@ -185,7 +185,7 @@ void TrafficMonitor::reallocateBuffersIfNeeded(std::string_view key)
         if (down && up) {
             // Records past the old end were never written: the add index comes back to the last
             // record present, so no zero record sits inside the history.
-            const std::int64_t present = std::min(recordsPresent(a, entry.hgDownSampleBuffer.slots()), n);
+            const std::int64_t present = std::min(recordsPresent(a, entry.hgDownSampleBuffer.slotCount()), n);
             entry.hgDownSampleBuffer = std::move(down);
             entry.hgUpSampleBuffer = std::move(up);
             entry.hgSampleSlotsAllocated = n;
@@ -270,7 +270,7 @@ void TrafficMonitor::generateHistoryGraphDrawingDataConcurrentlyForNicDict(const
     std::int64_t columns = historyGraphViewWidth ? static_cast<std::int64_t>(*historyGraphViewWidth - 50.0) : -50;
     const std::int64_t present = nicDict.hasBuffers()
                                      ? recordsPresent(nicDict.hgSampleAddIndex,
-                                                      std::min(nicDict.hgDownSampleBuffer.slots(), nicDict.hgUpSampleBuffer.slots()))
+                                                      std::min(nicDict.hgDownSampleBuffer.slotCount(), nicDict.hgUpSampleBuffer.slotCount()))
                                      : 0;
     const std::int64_t a = present - 1;
     columns = std::min(a + 1, columns);

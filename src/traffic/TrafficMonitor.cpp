@@ -202,8 +202,8 @@ void TrafficMonitor::processTrafficSampleForNetKey(const std::string& key, doubl
             if (addIndex >= 6 && displayed) weHaveEnoughSamplesForGraphDrawing = true;
             bool written = false;
             // A full buffer records nothing until it is reallocated; the index still advances.
-            if (newIndex < entry.hgSampleSlotsAllocated && newIndex < entry.hgDownSampleBuffer.slots() &&
-                newIndex < entry.hgUpSampleBuffer.slots()) {
+            if (newIndex < entry.hgSampleSlotsAllocated && newIndex < entry.hgDownSampleBuffer.slotCount() &&
+                newIndex < entry.hgUpSampleBuffer.slotCount()) {
                 const double end = sampleDate.timeIntervalSinceReferenceDate();
                 const double start = end - sampleInterval;
                 entry.hgDownSampleBuffer[newIndex] = SampleRecord{start, end, down};

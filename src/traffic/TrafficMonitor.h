@@ -107,7 +107,7 @@ public:
     // when terminateApplication returns (tests) or inside a relief step.
     void* VRPsmartcalloc(std::int64_t count, std::int64_t size);
     // A zero-filled buffer of `slots` records from VRPsmartcalloc.
-    SampleBuffer newSampleBuffer(std::int64_t slots);
+    SampleBuffer newSampleBuffer(std::int64_t slotTotal);
     struct DroppedBuffer {
         SampleBuffer buffer;
         std::int64_t addIndex = -1;

@@ -216,3 +216,27 @@ TEST(ConnectionStatusTables, HistoryCapacityFollowsTagAndInterval)
 
 }  // namespace
 }  // namespace vantorel
+
+namespace vantorel {
+namespace {
+
+TEST(ConnectionStatusSampling, EachRoundFeedsTheInterfaceEntriesAndArmsTheNext)
+{
+    test::TestPlatform env;
+    env.interfaceCounters.set("eth0", 1000, 500);
+    Platform platform = env.platform();
+    test::RecordingMainInterface view;
+    connectionStatus controller(platform, view, {});
+    controller.applicationDidFinishLaunching();
+    env.runLoop.advance(0.2);
+    for (int round = 0; round < 5; ++round) {
+        env.interfaceCounters.add("eth0", 20'000, 2'000);
+        env.runLoop.advance(2.0);
+    }
+    ASSERT_TRUE(controller.traffic().masterNIClookup.contains("eth0"));
+    EXPECT_GE(env.interfaceCounters.reads, 5);
+    EXPECT_TRUE(controller.hasStatTimer());
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "support/FakeInterfaceCounters.h"
 #include "support/VirtualRunLoop.h"
 
 #include <deque>
@@ -136,7 +137,11 @@ struct TestPlatform {
     FakePowerEvents powerEvents;
     RecordingDesktop desktop;
     RecordingLogger log;
-    Platform platform() { return Platform{runLoop, preferences, files, dialogs, systemInfo, powerEvents, desktop, log}; }
+    FakeInterfaceCounters interfaceCounters;
+    Platform platform()
+    {
+        return Platform{runLoop, preferences, files, dialogs, systemInfo, powerEvents, desktop, log, interfaceCounters};
+    }
 };
 
 }  // namespace vantorel::test

@@ -1,0 +1,374 @@
+#include "app/NetworkHistorySession.h"
+
+#include "plist/XmlPlist.h"
+#include "traffic/NetworkHistoryFile.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace vantorel {
+
+namespace {
+
+constexpr const char* kAutoloadPolicyKey = "autoloadPolicyPopupButtonTag";
+constexpr const char* kLastSaveFileKey = "lastNSHSaveFile";
+constexpr const char* kAutosaveOffKey = "autosaveOff";
+constexpr const char* kAutosaveNumberKey = "networkStatusHistoryAutoSaveFileNameNumber";
+constexpr const char* kURLMonitorNumberKey = "autosaveFilenumber";
+constexpr const char* kPlainBookmarkKey = "pre10_7_3_autosaveDirectory_as_NSData";
+
+// The answers of the start-up question, in the order of its buttons.
+constexpr int kLoadLastConfiguration = kAlertFirstButtonReturn;
+constexpr int kLoadLastSession = kAlertFirstButtonReturn + 1;
+constexpr int kFreshStart = kAlertFirstButtonReturn + 2;
+
+std::string decimalString(std::int64_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
+    return text;
+}
+
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+// "12.3 MB" for a progress line.
+std::string sizeText(std::uintmax_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
+}  // namespace
+
+NetworkHistorySession::NetworkHistorySession(Platform& platform, NetworkHistorySessionHost& host,
+                                             NetworkHistorySessionVariables variables)
+    : platform_(platform), host_(host), variables_(variables)
+{
+}
+
+NetworkHistorySession::~NetworkHistorySession() = default;
+
+// --- Saving ---
+
+std::vector<std::string> NetworkHistorySession::trimmedmasterNIClookupForFileSave() const
+{
+    return trimmedmasterNIClookupKeysForFileSave(host_.trafficMonitor(), host_.maxNICsToSave());
+}
+
+bool NetworkHistorySession::saveNetworkLogWithFileURL(const std::filesystem::path& fileURL)
+{
+    NetworkHistorySave save;
+    save.masterNIClookup = &host_.trafficMonitor().masterNIClookup;
+    save.keys = trimmedmasterNIClookupForFileSave();
+    save.networkOutageLogEvents = &host_.networkOutageLogEvents();
+    if (autosaveDirectoryURL)
+        for (const std::string& name : host_.autosavingURLMonitorSessionFileNames())
+            save.URLMonitorSessionFilenames.push_back(fileURLStringForPath(*autosaveDirectoryURL / name));
+    needsNSH_Save = false;
+
+    // The interface entries are made for every interface at start-up, so the table itself is
+    // never empty: what must not replace an earlier file is a save without any history to keep.
+    if (save.keys.empty()) return false;
+
+    std::string error;
+    if (!writeNetworkHistoryFile(fileURL, save, &error)) {
+        platform_.log.error("Session file not written to URL " + fileURLStringForPath(fileURL));
+        platform_.log.error(error);
+        return false;
+    }
+    if (variables_.NSH_AutoSaveFileName)
+        platform_.preferences.set(kLastSaveFileKey, *variables_.NSH_AutoSaveFileName);
+    else
+        platform_.preferences.remove(kLastSaveFileKey);
+    return true;
+}
+
+void NetworkHistorySession::autoSaveNetworkStatusHistory()
+{
+    if (!variables_.NSH_AutoSaveState || askingForAutosaveDirectory) return;
+    if (!autosaveDirectoryURL) getAutosaveDirectory();
+    if (!autosaveDirectoryURL) {
+        platform_.log.warning("Network history not autosaved: no autosave folder");
+        return;
+    }
+    if (!variables_.NSH_AutoSaveFileName) variables_.NSH_AutoSaveFileName = getNetworkStatusHistoryAutoSaveFilename();
+    saveNetworkLogWithFileURL(*autosaveDirectoryURL / *variables_.NSH_AutoSaveFileName);
+}
+
+std::string NetworkHistorySession::getNetworkStatusHistoryAutoSaveFilename()
+{
+    std::int64_t& number = variables_.networkStatusHistoryAutosaveFilenumber;
+    if (number == 0) number = 1;
+    return "Network Log " + decimalString(number) + "." + std::string(kNetworkHistoryExtension);
+}
+
+void NetworkHistorySession::incrementAutosaveFileNumber()
+{
+    std::int64_t& number = variables_.networkStatusHistoryAutosaveFilenumber;
+    ++number;
+    platform_.preferences.set(kAutosaveNumberKey, decimalString(number));
+    variables_.NSH_AutoSaveFileName.reset();
+}
+
+std::string NetworkHistorySession::getULMonitorAutosaveFilename()
+{
+    if (autosaveFilenumber == 0)
+        if (auto stored = platform_.preferences.integer(kURLMonitorNumberKey)) autosaveFilenumber = *stored;
+    ++autosaveFilenumber;
+    platform_.preferences.set(kURLMonitorNumberKey, decimalString(autosaveFilenumber));
+    return "URL Monitor Session " + decimalString(autosaveFilenumber) + ".vrms";
+}
+
+void NetworkHistorySession::saveNetworkHistorySession()
+{
+    if (!autosaveDirectoryURL) getAutosaveDirectory();
+    FileRequest request;
+    request.title = "Save Network History Session";
+    const std::filesystem::path folder =
+        autosaveDirectoryURL ? *autosaveDirectoryURL : platform_.files.layout().documentsDirectory;
+    request.proposedPath = folder / "Network History Session.vrnh";
+    request.extensions = {std::string(kNetworkHistoryExtension)};
+    auto chosen = platform_.dialogs.runSavePanel(request);
+    if (!chosen) return;
+    // The panel hides the extension; a name typed without it still gets it.
+    if (chosen->extension() != "." + std::string(kNetworkHistoryExtension))
+        *chosen += "." + std::string(kNetworkHistoryExtension);
+    saveNetworkLogWithFileURL(*chosen);
+    variables_.NSH_AutoSaveFileName = chosen->filename().string();
+}
+
+// --- Loading ---
+
+void NetworkHistorySession::openNetworkHistorySession()
+{
+    if (!autosaveDirectoryURL) getAutosaveDirectory();
+    FileRequest request;
+    request.title = "Open Network History Session";
+    request.proposedPath = autosaveDirectoryURL ? *autosaveDirectoryURL : platform_.files.layout().documentsDirectory;
+    request.extensions = {std::string(kNetworkHistoryExtension)};
+    const auto chosen = platform_.dialogs.runOpenPanel(request);
+    if (!chosen) return;
+    loadNetworkLogFromFile(*chosen, true);
+}
+
+std::optional<pl::Dict> NetworkHistorySession::openNetworkLog(const std::filesystem::path& fileURL, std::string* error)
+{
+    std::error_code code;
+    const auto bytes = std::filesystem::file_size(fileURL, code);
+    if (!code)
+        host_.showNetworkHistoryStatus("Loading network history from " + inQuotes(fileURL.filename().string()) + " (" +
+                                       sizeText(bytes) + ")...");
+    pl::ReadResult read = pl::readXmlFile(fileURL);
+    if (!read) {
+        if (error) *error = read.error;
+        return std::nullopt;
+    }
+    pl::Dict* root = read.value->asDict();
+    if (!root) {
+        if (error) *error = "the property list is not a dictionary";
+        return std::nullopt;
+    }
+    return std::move(*root);
+}
+
+bool NetworkHistorySession::loadNetworkLogFromFile(const std::filesystem::path& path, bool includeData)
+{
+    std::string error;
+    auto root = openNetworkLog(path, &error);
+    return loadNetworkLogFromDict(std::move(root), includeData, path.string(), error);
+}
+
+void NetworkHistorySession::reportLoadFailure(const std::string& source, const std::string& reason)
+{
+    platform_.log.warning("Network history file " + inQuotes(source) + " not loaded: " + reason);
+    const std::string name = std::filesystem::path(source).filename().string();
+    host_.showNetworkHistoryStatus("Network history " + inQuotes(name.empty() ? source : name) +
+                                   " could not be loaded: " + reason);
+}
+
+bool NetworkHistorySession::loadNetworkLogFromDict(std::optional<pl::Dict> root, bool includeData,
+                                                   const std::string& source, const std::string& error)
+{
+    if (!root) {
+        reportLoadFailure(source, error.empty() ? "not a network history file" : error);
+        host_.showNetworkStatusPanel();
+        return false;
+    }
+
+    TrafficMonitor& traffic = host_.trafficMonitor();
+    NetworkHistoryLoadOptions options;
+    options.includeData = includeData;
+    options.capacity = host_.maxHistoryGraphSamples();
+    options.hgSampleBufferIncrementSize = host_.hgSampleBufferIncrementSize();
+    options.callocFunction = traffic.callocFunction;
+    const std::string name = std::filesystem::path(source).filename().string();
+    options.progress = [this, &name](std::size_t index, std::size_t count) {
+        host_.showNetworkHistoryStatus("Loading network history " + inQuotes(name) + ": interface " +
+                                       std::to_string(index + 1) + " of " + std::to_string(count) + "...");
+    };
+
+    // Everything is checked and converted before anything changes.
+    NetworkHistoryLoadResult loaded = networkHistoryFromDict(std::move(*root), options);
+    if (!loaded) {
+        reportLoadFailure(source, loaded.error);
+        host_.showNetworkStatusPanel();
+        return false;
+    }
+    NetworkHistoryContents& contents = *loaded.contents;
+
+    for (const std::string& url : contents.URLMonitorSessionFilenames)
+        host_.loadMonitorFromSavedSessionURL(url, false, includeData);
+
+    if (includeData) {
+        replaceInterfacesWithLoadedHistory(traffic, std::move(contents.masterNIClookup));
+        host_.networkOutageLogEvents() = std::move(contents.networkOutageLogEvents).value_or(pl::Array{});
+        host_.generateOutageLog();
+        traffic.recalculateHistoryGraphDrawBuffer = true;
+    }
+
+    host_.showNetworkStatusPanel();
+    traffic.weHaveEnoughSamplesForGraphDrawing = true;
+    traffic.recalculateHistoryGraphDrawBuffer = true;
+    host_.markHistoryGraphNeedsDisplay();
+    host_.showNetworkHistoryStatus((includeData ? "Network history loaded from " : "Network history configuration loaded from ") +
+                                   inQuotes(name.empty() ? source : name));
+    platform_.log.info("Network history loaded from " + inQuotes(source) + (includeData ? "" : " (without data)"));
+    return true;
+}
+
+void NetworkHistorySession::loadLastNetworkHistorySessionOrStartFresh()
+{
+    PreferencesStore& prefs = platform_.preferences;
+    const std::int64_t policy = prefs.integer(kAutoloadPolicyKey).value_or(1);
+    variables_.autoloadPolicy = policy;
+    host_.showAutoloadPolicy(policy);
+    variables_.NSH_AutoSaveFileName = prefs.string(kLastSaveFileKey);
+    variables_.NSH_AutoSaveState = prefs.integer(kAutosaveOffKey).value_or(0) != 1;
+    host_.showAutosaveState(variables_.NSH_AutoSaveState);
+    if (auto number = prefs.integer(kAutosaveNumberKey)) variables_.networkStatusHistoryAutosaveFilenumber = *number;
+
+    getAutosaveDirectory();
+
+    const bool autosave = variables_.NSH_AutoSaveState;
+    std::optional<std::filesystem::path> lastFile;
+    if (autosaveDirectoryURL && variables_.NSH_AutoSaveFileName)
+        lastFile = *autosaveDirectoryURL / *variables_.NSH_AutoSaveFileName;
+
+    // A last session that is there but does not load is kept as it is: the autosave moves on to
+    // a new file rather than replacing it.
+    auto loadLast = [this, &lastFile](bool includeData) {
+        if (!lastFile) return;
+        if (!loadNetworkLogFromFile(*lastFile, includeData)) {
+            std::error_code code;
+            if (std::filesystem::exists(*lastFile, code)) {
+                platform_.log.warning("The unreadable network history file " + inQuotes(lastFile->string()) +
+                                      " is kept; autosaving to a new file");
+                incrementAutosaveFileNumber();
+            }
+        }
+    };
+
+    switch (policy) {
+    case 1: {
+        std::error_code code;
+        if (!autosave || !lastFile || !std::filesystem::is_regular_file(*lastFile, code)) break;
+        AlertRequest alert;
+        alert.messageText = "Would you like to load the last saved network log or start fresh?";
+        alert.informativeText = "Choose the starting condition.";
+        alert.buttons = {"Load Last Configuration", "Load Last Session", "Fresh Start"};
+        alert.unattendedButton = 1;
+        switch (platform_.dialogs.runModalAlert(alert)) {
+        case kLoadLastConfiguration:
+            loadLast(false);
+            break;
+        case kLoadLastSession:
+            loadLast(true);
+            break;
+        case kFreshStart:
+            incrementAutosaveFileNumber();
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    case 2:
+        incrementAutosaveFileNumber();
+        break;
+    case 3:
+    case 4:
+        if (autosave) loadLast(policy == 3);
+        break;
+    default:
+        break;
+    }
+
+    if (autosave) startAutosaveTimer();
+}
+
+// --- Autosave folder ---
+
+void NetworkHistorySession::getAutosaveDirectory()
+{
+    if (autosaveDirectoryURL) return;
+    const auto bookmark = platform_.preferences.data(kPlainBookmarkKey);
+    if (!bookmark) {
+        askForAutosaveDirectory();
+        return;
+    }
+    const std::filesystem::path folder(std::string(bookmark->begin(), bookmark->end()));
+    std::error_code code;
+    if (folder.is_absolute() && std::filesystem::is_directory(folder, code)) {
+        autosaveDirectoryURL = folder;
+    } else {
+        // Unresolvable: saves and loads that need the folder do nothing until one is chosen.
+        platform_.log.warning("The autosave folder " + inQuotes(folder.string()) + " cannot be found");
+    }
+}
+
+void NetworkHistorySession::askForAutosaveDirectory()
+{
+    NSH_AutoSaveTimer.reset();
+    if (askingForAutosaveDirectory) return;
+    askingForAutosaveDirectory = true;
+    FileRequest request;
+    request.title = "Choose Autosave Folder Location";
+    request.proposedPath = platform_.files.layout().documentsDirectory / kAutosaveFolderName;
+    request.unattendedTakesProposal = true;
+    if (auto chosen = platform_.dialogs.runSavePanel(request)) {
+        std::error_code code;
+        const std::filesystem::path folder = std::filesystem::absolute(*chosen, code);
+        // The proposal's parent (the documents folder) may not exist yet in a fresh data folder.
+        if (code || !Files::ensureDirectory(folder)) {
+            platform_.log.warning("The autosave folder " + inQuotes(chosen->string()) + " cannot be created");
+        } else {
+            autosaveDirectoryURL = folder;
+            const std::string path = folder.string();
+            platform_.preferences.set(kPlainBookmarkKey, pl::Data(path.begin(), path.end()));
+        }
+    }
+    askingForAutosaveDirectory = false;
+    if (variables_.NSH_AutoSaveState) {
+        incrementAutosaveFileNumber();
+        startAutosaveTimer();
+    }
+}
+
+// --- Autosave timer ---
+
+void NetworkHistorySession::autosaveStateChanged(bool on)
+{
+    NSH_AutoSaveTimer.reset();
+    if (!on) return;
+    incrementAutosaveFileNumber();
+    startAutosaveTimer();
+}
+
+void NetworkHistorySession::startAutosaveTimer()
+{
+    NSH_AutoSaveTimer.reset();
+    NSH_AutoSaveTimer = platform_.runLoop.scheduleTimer(kAutosaveInterval, true, [this] { autoSaveNetworkStatusHistory(); });
+}
+
+}  // namespace vantorel
