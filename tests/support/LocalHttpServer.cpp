@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -213,7 +214,8 @@ void LocalHttpServer::serve(int fd)
     }
     std::string body = input.substr(headEnd + 4);
     const std::string lengthText = request.header("Content-Length");
-    const std::size_t length = lengthText.empty() ? 0 : std::stoul(lengthText);
+    // A length that is not a number reads as none; this server is for tests, not for parsing.
+    const std::size_t length = lengthText.empty() ? 0 : std::strtoul(lengthText.c_str(), nullptr, 10);
     while (body.size() < length) {
         if (!waitReadable(fd, 10'000)) return;
         const ssize_t count = recv(fd, buffer, sizeof buffer, 0);
