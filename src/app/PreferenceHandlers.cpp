@@ -223,6 +223,10 @@ void connectionStatus::handleRestoreDefaultsButton()
         if (preferencesView_) preferencesView_->selectPopupTag(popup, tag);
     };
 
+    connectionTestCenter_->ACTonOffSwitch(true);
+    connectionTestCenter_->handleConnectionTestMethodPopup(0);
+    connectionTestCenter_->handleConnectionTestIntervalPopup(3);
+
     select(PreferencesPopup::OutageThreshold, kRestoredOutageThreshold);
     handleURLfailureOutageThreshholdPopup(kRestoredOutageThreshold);
 

@@ -55,6 +55,9 @@ connectionStatus::connectionStatus(Platform& platform, MainInterface& mainInterf
                           userAssignedDevicePropertiesDict, statusMenuState},
           this))
 {
+    connectionTestCenter_->setConnectionStatusCenter(this);
+    connectionTestCenter_->setHttpClient(options_.httpClient);
+    if (options_.pingEngineFactory) connectionTestCenter_->setPingEngineFactory(options_.pingEngineFactory);
     outageLog_.setObserver([this](const OutageLogEntry* added) { mainInterface_.outageLogChanged(outageLog_, added); });
     platform_.powerEvents.setHandlers([this](Date when) { receiveSleepNote(when); },
                                       [this](Date when) { receiveWakeNote(when); });

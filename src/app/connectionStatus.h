@@ -7,6 +7,7 @@
 #include "connection/ActivityLog.h"
 #include "connection/ConnectionReports.h"
 #include "connection/ConnectionStateMachine.h"
+#include "connection/PingEngine.h"
 #include "connection/OutageLog.h"
 #include "connection/connectionTester.h"
 #include "platform/Platform.h"
@@ -44,6 +45,10 @@ public:
         std::function<void(const std::string& title, const std::string& text)> notify;
         // Sends outage e-mails; none until alert recipients exist.
         OutageAlertSender* alertSender = nullptr;
+        // What the connection tester probes with. Without them every probe fails at once and
+        // nothing leaves the machine (the tests' configuration).
+        HttpClient* httpClient = nullptr;
+        PingEngineFactory pingEngineFactory;
     };
 
     connectionStatus(Platform& platform, MainInterface& mainInterface, Options options);

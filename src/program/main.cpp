@@ -10,6 +10,11 @@
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtRunLoop.h"
+#include "platform/qt/QtSpeech.h"
+#include "platform/qt/QtHttpClient.h"
+#include "platform/qt/DBusNotifier.h"
+#include "platform/linux/NetlinkReachability.h"
+#include "connection/PingEngine.h"
 #include "program/CommandLine.h"
 #include "program/HeadlessLogWriter.h"
 #include "program/ResourceFolder.h"
@@ -46,13 +51,53 @@ std::locale userLocale()
     }
 }
 
-connectionStatus::Options controllerOptions()
-{
-    connectionStatus::Options options;
-    options.resourceDirectory = findResourceFolder();
-    options.numberLocale = userLocale();
-    return options;
-}
+// The services the controller takes beyond the platform bundle, made once the Qt application
+// object exists.
+struct ControllerServices {
+    ControllerServices(RunLoop& runLoop, Logger& log)
+        : http(makeHttpClient(VANTOREL_VERSION)), speech(makeSpeech(log, runLoop)), notifier(makeNotifier(log)),
+          internetReach(makeReachability(runLoop, log, Reachability::kDefaultRouteAddress)),
+          wifiReach(makeReachability(runLoop, log, Reachability::kLinkLocalAddress)), runLoop_(runLoop), log_(log)
+    {
+    }
+
+    connectionStatus::Options options()
+    {
+        connectionStatus::Options options;
+        options.resourceDirectory = findResourceFolder();
+        options.numberLocale = userLocale();
+        options.httpClient = http.get();
+        options.pingEngineFactory = systemPingEngineFactory(runLoop_, log_);
+        options.synthesizer = {[this](const std::string& text) { speech->speak(text); },
+                               [this] { return speech->isSpeaking(); }};
+        options.notify = [this](const std::string& title, const std::string& text) { notifier->post(title, text); };
+        return options;
+    }
+
+    // Connects the callbacks that reach the controller; before it is destroyed, disconnect().
+    void connect(connectionStatus& controller)
+    {
+        speech->setFinishedHandler([&controller] { controller.speechSynthesizerDidFinishSpeaking(); });
+        internetReach->setChangeHandler([&controller](const ReachabilityFlags&) { controller.networkChanged(); });
+        wifiReach->setChangeHandler([&controller](const ReachabilityFlags&) { controller.networkChanged(); });
+    }
+    void disconnect()
+    {
+        speech->setFinishedHandler({});
+        internetReach->setChangeHandler({});
+        wifiReach->setChangeHandler({});
+        notifier->setActivationHandler({});
+    }
+
+    std::unique_ptr<HttpClient> http;
+    std::unique_ptr<Speech> speech;
+    std::unique_ptr<Notifier> notifier;
+    std::unique_ptr<Reachability> internetReach, wifiReach;
+
+private:
+    RunLoop& runLoop_;
+    Logger& log_;
+};
 
 bool displayReachable()
 {
@@ -113,7 +158,9 @@ int runHeadless(const CommandLine& options, int argc, char** argv)
     HeadlessInterface mainInterface;
     Platform platform{services.runLoop, services.preferences, services.files,   dialogs,
                       services.systemInfo, *services.powerEvents, desktop, services.log, services.interfaceCounters};
-    connectionStatus controller(platform, mainInterface, controllerOptions());
+    ControllerServices controllerServices(services.runLoop, services.log);
+    connectionStatus controller(platform, mainInterface, controllerServices.options());
+    controllerServices.connect(controller);
     HeadlessLogWriter logWriter(controller.activityLog(), services.runLoop, stdout);
     mainInterface.setWriter(&logWriter);
 
@@ -122,7 +169,9 @@ int runHeadless(const CommandLine& options, int argc, char** argv)
         QCoreApplication::quit();
     });
     controller.applicationDidFinishLaunching();
-    return QCoreApplication::exec();
+    const int status = QCoreApplication::exec();
+    controllerServices.disconnect();
+    return status;
 }
 
 int runWithWindows(const CommandLine& options, int argc, char** argv)
@@ -171,8 +220,11 @@ int runWithWindows(const CommandLine& options, int argc, char** argv)
     }, colors);
     panelPointer = &panel;
     QtMainInterface mainInterface(panel, preferencesWindow, {});
-    connectionStatus controller(platform, mainInterface, controllerOptions());
+    ControllerServices controllerServices(services.runLoop, services.log);
+    connectionStatus controller(platform, mainInterface, controllerServices.options());
     controllerPointer = &controller;
+    controllerServices.connect(controller);
+    controllerServices.notifier->setActivationHandler([&] { services.runLoop.post([&] { controller.applicationDidBecomeActive(); }); });
     auto* generalTab = new GeneralPreferencesTab(controller);
     preferencesWindow.addTab(generalTab, "General");
     preferencesWindow.addTab(new TestRegimeTab(controller.connectionTestCenter()), "Test Regime");
@@ -186,6 +238,7 @@ int runWithWindows(const CommandLine& options, int argc, char** argv)
     // The switches are read during start-up; show them once it has run.
     services.runLoop.postAfter(0.5, refreshChecks);
     const int status = QApplication::exec();
+    controllerServices.disconnect();
     activityWindow.reset();
     return status;
 }

@@ -129,8 +129,14 @@ TEST_F(PreferenceHandlersTest, RestoreDefaultsSetsItsValuesAndLeavesTheRestAlone
     controller->handleStatusItemSizePopup(2);
     controller->handleAutosaveCheckboxButton(false);
 
+    controller->connectionTestCenter().ACTonOffSwitch(false);
+    controller->connectionTestCenter().handleConnectionTestMethodPopup(2);
     controller->handleRestoreDefaultsButton();
 
+    EXPECT_TRUE(controller->connectionTestCenter().currentlyTesting());
+    EXPECT_EQ(env.preferences.values["ACT_state"], pl::Value(true));
+    EXPECT_EQ(env.preferences.values["ConnectionTestMethodTag"], pl::Value(0));
+    EXPECT_EQ(env.preferences.values["ConnectionTestIntervalTag"], pl::Value(3));
     EXPECT_EQ(controller->URLfailureOutageThreshhold, 4);
     EXPECT_EQ(env.preferences.values["URLfailureOutageThreshhold"], pl::Value(4));
     EXPECT_EQ(controller->outlierThreshhold, 6);
