@@ -34,7 +34,7 @@ TEST_F(HistoryPolicyTest, NearlyFullBufferGrowsByOneStepAndKeepsEveryRecord)
     monitor->recalculateHistoryGraphDrawBuffer = false;
     monitor->reallocateAllSampleBuffersIfNeeded();
     EXPECT_EQ(e.hgSampleSlotsAllocated, 20000);
-    EXPECT_EQ(e.hgDownSampleBuffer.slots(), 20000);
+    EXPECT_EQ(e.hgDownSampleBuffer.slotCount(), 20000);
     EXPECT_EQ(e.hgSampleAddIndex, 9990);
     EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[9990].value, 9990.0);
     EXPECT_DOUBLE_EQ(e.hgUpSampleBuffer[9990].value, 4995.0);
@@ -94,7 +94,7 @@ TEST_F(HistoryPolicyTest, BadInputToDropAndExpandIsLoggedAndAnswersNone)
     EXPECT_FALSE(monitor->expandHG_DataBuffer(e.hgDownSampleBuffer, 0, 200));
     EXPECT_TRUE(env.log.contains("Invalid input to expandHG_DataBuffer, hgSampleSlotsToAllocate: 200 hgSampleAddIndex: 0"));
     SampleBuffer fresh = monitor->expandHG_DataBuffer(none, 10, 200);
-    EXPECT_EQ(fresh.slots(), 200);
+    EXPECT_EQ(fresh.slotCount(), 200);
     EXPECT_TRUE(env.log.contains("Memory not allocated as expected in expandHG_DataBuffer"));
     EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[49].value, 49.0);  // the old buffer is untouched
 }

@@ -421,7 +421,7 @@ TEST_F(ProcessSampleTest, BuildingTheNameListGivesPremadeEntriesByDisplayName)
     EXPECT_EQ(wifi.localName, "Wi-Fi");
     EXPECT_EQ(wifi.hgSampleSlotsAllocated, 10000);
     EXPECT_EQ(wifi.hgSampleAddIndex, -1);
-    EXPECT_EQ(wifi.hgDownSampleBuffer.slots(), 10000);
+    EXPECT_EQ(wifi.hgDownSampleBuffer.slotCount(), 10000);
     EXPECT_TRUE(monitor->statusMenu().items().empty());
 }
 
