@@ -18,7 +18,7 @@ using HttpHeaderFields = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
-    std::string url;
+    std::string url;  // http or https only; anything else fails
     HttpHeaderFields headers;
     std::string body;  // sent with POST
     // Empty: the client's own user agent.

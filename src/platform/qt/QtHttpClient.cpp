@@ -145,7 +145,23 @@ std::unique_ptr<HttpRequestHandle> QtHttpClient::start(HttpRequest request, Http
 {
     std::erase_if(transfers_, [](const std::weak_ptr<Transfer>& weak) { return weak.expired(); });
 
-    QNetworkRequest qtRequest(QUrl(QString::fromStdString(request.url)));
+    auto transfer = std::make_shared<Transfer>();
+    transfer->callbacks = std::move(callbacks);
+    transfers_.push_back(transfer);
+
+    const QUrl url(QString::fromStdString(request.url));
+    if (url.scheme() != "http" && url.scheme() != "https") {
+        // Qt would also open file: and other local schemes; an address typed by a user must
+        // never read this machine's files. Failures come on a later turn, as for any request.
+        QMetaObject::invokeMethod(
+            manager_.get(), [weak = std::weak_ptr<Transfer>(transfer), scheme = url.scheme().toStdString()] {
+                if (auto locked = weak.lock()) locked->fail("Unsupported URL scheme \"" + scheme + "\"");
+            },
+            Qt::QueuedConnection);
+        return std::make_unique<QtHttpRequestHandle>(std::move(transfer));
+    }
+
+    QNetworkRequest qtRequest(url);
     for (const auto& [name, value] : request.headers)
         qtRequest.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
     const std::string& userAgent = request.userAgent.empty() ? defaultUserAgent_ : request.userAgent;
@@ -161,8 +177,6 @@ std::unique_ptr<HttpRequestHandle> QtHttpClient::start(HttpRequest request, Http
         qtRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     }
 
-    auto transfer = std::make_shared<Transfer>();
-    transfer->callbacks = std::move(callbacks);
     QNetworkReply* reply = nullptr;
     switch (request.method) {
     case HttpMethod::Head: reply = manager_->head(qtRequest); break;
@@ -187,7 +201,6 @@ std::unique_ptr<HttpRequestHandle> QtHttpClient::start(HttpRequest request, Http
         transfer->timeout->start(timeoutMilliseconds(request.timeout));
     }
 
-    transfers_.push_back(transfer);
     return std::make_unique<QtHttpRequestHandle>(std::move(transfer));
 }
 

@@ -215,7 +215,7 @@ TEST_F(QtHttpClientTest, TransportTroubleGivesExactlyOneFailure)
     }
 }
 
-TEST_F(QtHttpClientTest, ARefusedConnectionAndABadUrlFailOnce)
+TEST_F(QtHttpClientTest, ARefusedConnectionAndUrlsThatAreNotHttpFailOnce)
 {
     // A port that was just free: nothing listens there.
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -233,9 +233,15 @@ TEST_F(QtHttpClientTest, ARefusedConnectionAndABadUrlFailOnce)
     EXPECT_EQ(outcome.failed, 1);
     EXPECT_EQ(outcome.responses, 0);
 
-    HttpRequest bad;
-    bad.url = "not a url at all";
-    EXPECT_EQ(run(bad).failed, 1);
+    for (const char* url : {"not a url at all", "", "file:///etc/hostname", "ftp://127.0.0.1/"}) {
+        SCOPED_TRACE(url);
+        HttpRequest bad;
+        bad.url = url;
+        const Outcome badOutcome = run(bad);
+        EXPECT_EQ(badOutcome.failed, 1);
+        EXPECT_EQ(badOutcome.responses, 0);
+        EXPECT_TRUE(badOutcome.data.empty());
+    }
 }
 
 TEST_F(QtHttpClientTest, CancelledRequestsCallNothing)
