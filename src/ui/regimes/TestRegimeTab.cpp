@@ -5,6 +5,8 @@
 #include "ui/regimes/RegimeTableModel.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QStandardItemModel>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -30,6 +32,7 @@ QPushButton* makeButton(const char* title, const char* name, QWidget* parent)
 TestRegimeTab::TestRegimeTab(connectionTester& tester, QWidget* parent) : QWidget(parent), tester_(tester)
 {
     auto* layout = new QVBoxLayout(this);
+    buildTestingControls(layout);
 
     auto* regimeRow = new QHBoxLayout;
     regimePopup_ = new QComboBox(this);
@@ -116,6 +119,68 @@ TestRegimeTab::TestRegimeTab(connectionTester& tester, QWidget* parent) : QWidge
 
     tester_.setTestRegimeView(this);
     tester_.setupTestRegimeView();
+}
+
+void TestRegimeTab::buildTestingControls(QLayout* layout)
+{
+    auto* row = new QHBoxLayout;
+    testingSwitch_ = new QCheckBox("Automatic Connection Testing", this);
+    testingSwitch_->setObjectName("testingSwitch");
+    methodPopup_ = new QComboBox(this);
+    methodPopup_->setObjectName("testMethodPopup");
+    const std::pair<const char*, int> methods[] = {{"Smart Ping & HTTP Header", 0},
+                                                   {"Ping & HTTP Header", 1},
+                                                   {"Ping Only", 2},
+                                                   {"HTTP Header Only", 3},
+                                                   {"HTTP Only", 4}};
+    for (const auto& [title, tag] : methods) methodPopup_->addItem(title, tag);
+    methodPopup_->setCurrentIndex(methodPopup_->findData(static_cast<int>(tester_.ACT_TestMethod())));
+
+    // Tags 1 to 6 first, in order, as the method-4 rule expects; the short intervals follow.
+    intervalPopup_ = new QComboBox(this);
+    intervalPopup_->setObjectName("testIntervalPopup");
+    const std::pair<const char*, int> intervals[] = {{"10 seconds", 1}, {"20 seconds", 2}, {"30 seconds", 3},
+                                                     {"1 minute", 4},   {"2 minutes", 5},  {"3 minutes", 6},
+                                                     {"4 minutes", 7},  {"5 minutes", 8},  {"10 minutes", 9},
+                                                     {"1 second", 10},  {"2 seconds", 11}, {"3 seconds", 12},
+                                                     {"5 seconds", 13}};
+    for (const auto& [title, tag] : intervals) intervalPopup_->addItem(title, tag);
+
+    row->addWidget(testingSwitch_);
+    row->addSpacing(12);
+    row->addWidget(new QLabel("Method:", this));
+    row->addWidget(methodPopup_);
+    row->addWidget(new QLabel("Interval:", this));
+    row->addWidget(intervalPopup_);
+    row->addStretch(1);
+    static_cast<QBoxLayout*>(layout)->addLayout(row);
+
+    connect(testingSwitch_, &QCheckBox::toggled, this, [this](bool on) { tester_.ACTonOffSwitch(on); });
+    connect(methodPopup_, &QComboBox::activated, this,
+            [this](int index) { tester_.handleConnectionTestMethodPopup(methodPopup_->itemData(index).toInt()); });
+    connect(intervalPopup_, &QComboBox::activated, this,
+            [this](int index) { tester_.handleConnectionTestIntervalPopup(intervalPopup_->itemData(index).toInt()); });
+}
+
+void TestRegimeTab::selectConnectionTestIntervalTag(int tag)
+{
+    const QSignalBlocker block(intervalPopup_);
+    intervalPopup_->setCurrentIndex(intervalPopup_->findData(tag));
+}
+
+void TestRegimeTab::setConnectionTestIntervalItemEnabled(int tag, bool enabled)
+{
+    auto* items = qobject_cast<QStandardItemModel*>(intervalPopup_->model());
+    const int index = intervalPopup_->findData(tag);
+    if (items && index >= 0) items->item(index)->setEnabled(enabled);
+}
+
+void TestRegimeTab::setTestingSwitchOn(bool on)
+{
+    const QSignalBlocker block(testingSwitch_);
+    testingSwitch_->setChecked(on);
+    const QSignalBlocker blockMethod(methodPopup_);
+    methodPopup_->setCurrentIndex(methodPopup_->findData(static_cast<int>(tester_.ACT_TestMethod())));
 }
 
 TestRegimeTab::~TestRegimeTab()

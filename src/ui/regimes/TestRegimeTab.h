@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -28,10 +29,13 @@ public:
 
     RegimeEditorWindow* editorWindow() const { return editor_; }
 
-    // Connection testing controls live elsewhere for now.
-    void selectConnectionTestIntervalTag(int) override {}
-    void setConnectionTestIntervalItemEnabled(int, bool) override {}
-    void setTestingSwitchOn(bool) override {}
+    void selectConnectionTestIntervalTag(int tag) override;
+    void setConnectionTestIntervalItemEnabled(int tag, bool enabled) override;
+    void setTestingSwitchOn(bool on) override;
+
+    QCheckBox* testingSwitch() const { return testingSwitch_; }
+    QComboBox* methodPopup() const { return methodPopup_; }
+    QComboBox* intervalPopup() const { return intervalPopup_; }
 
     void setRegimePopupItems(const std::vector<PopupItem>& items) override;
     void addRegimePopupItem(const PopupItem& item) override;
@@ -57,6 +61,10 @@ public:
 
 private:
     void handleSortIndicatorChanged(int column, Qt::SortOrder order);
+    void buildTestingControls(QLayout* layout);
+    QCheckBox* testingSwitch_ = nullptr;
+    QComboBox* methodPopup_ = nullptr;
+    QComboBox* intervalPopup_ = nullptr;
 
     connectionTester& tester_;
     QComboBox* regimePopup_ = nullptr;

@@ -12,6 +12,8 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -167,6 +169,32 @@ TEST_F(TestRegimeTabTest, EditorCreatesARegime)
     emit popup->activated(0);
     EXPECT_EQ(tester->currentTestRegimeName(), "Default");
     EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(TestRegimeTabTest, TestingControlsDriveTheTesterAndTheFullHttpRule)
+{
+    makeTab();
+    auto* method = tab->methodPopup();
+    auto* interval = tab->intervalPopup();
+    EXPECT_EQ(interval->currentData().toInt(), 4);
+    EXPECT_TRUE(tab->testingSwitch()->isChecked());
+
+    method->setCurrentIndex(method->findData(4));
+    emit method->activated(method->currentIndex());
+    EXPECT_EQ(tester->ACT_TestMethod(), 4);
+    EXPECT_EQ(interval->currentData().toInt(), 6);  // 180 s
+    auto* items = qobject_cast<QStandardItemModel*>(interval->model());
+    for (int tag : {1, 2, 3, 4, 5, 10, 13}) EXPECT_FALSE(items->item(interval->findData(tag))->isEnabled()) << tag;
+    EXPECT_TRUE(items->item(interval->findData(9))->isEnabled());
+
+    method->setCurrentIndex(method->findData(0));
+    emit method->activated(method->currentIndex());
+    EXPECT_EQ(interval->currentData().toInt(), 3);  // back to 30 s
+    EXPECT_TRUE(items->item(interval->findData(1))->isEnabled());
+
+    tab->testingSwitch()->setChecked(false);
+    EXPECT_FALSE(tester->currentlyTesting());
+    EXPECT_EQ(tp.preferences.values["ACT_state"], pl::Value(false));
 }
 
 }  // namespace
