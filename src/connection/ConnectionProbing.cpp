@@ -189,10 +189,7 @@ void connectionTester::testNextURL()
     AddressList& list = listForMode(testingProtocolMode_);
     std::size_t& index = indexForMode(testingProtocolMode_);
     if (index >= list.size()) index = 0;
-    currentURLDict_ = CurrentRecord{static_cast<TestRegimeList>(testingProtocolMode_ == kHttpMode       ? kHttpHostList
-                                                                 : testingProtocolMode_ == kPingHostMode ? kPingHostList
-                                                                                                          : kPingIPAddressList),
-                                    index, recordAddress(list[index])};
+    currentURLDict_ = CurrentRecord{testingProtocolMode_, index, recordAddress(list[index])};
     currentURL_ = currentURLDict_->address;
     if (++index >= list.size()) {
         index = 0;
@@ -226,10 +223,7 @@ std::optional<Date> connectionTester::nextConnectionTestDate() const
 AddressRecord* connectionTester::currentURLDict()
 {
     if (!currentURLDict_) return nullptr;
-    const int mode = currentURLDict_->list == kHttpHostList   ? kHttpMode
-                     : currentURLDict_->list == kPingHostList ? kPingHostMode
-                                                              : kPingIPAddressMode;
-    AddressList& list = listForMode(mode);
+    AddressList& list = listForMode(currentURLDict_->mode);
     if (currentURLDict_->index < list.size() && recordAddress(list[currentURLDict_->index]) == currentURLDict_->address)
         return &list[currentURLDict_->index];
     // Edited, sorted or replaced meanwhile: the record with that address, if it is still there.

@@ -235,7 +235,7 @@ private:
     // Where the record under test sits; looked up again by address when its result comes, as
     // the lists may have been edited, sorted or replaced meanwhile.
     struct CurrentRecord {
-        TestRegimeList list = kHttpHostList;
+        int mode = kHttpMode;  // whose list
         std::size_t index = 0;
         std::string address;
     };
