@@ -7,20 +7,12 @@
 namespace vantorel {
 
 namespace {
-constexpr double kNetworkHistoryAutosaveInterval = 900.0;
 constexpr std::int64_t kRestoredOutageThreshold = 4;
 constexpr std::int64_t kRestoredOutlierThreshold = 6;
 constexpr std::int64_t kRestoredClippingThreshold = 4;
 constexpr std::int64_t kDefaultSamplingTag = 4;
 constexpr std::int64_t kDefaultHistoryLengthTag = 2;
 constexpr std::int64_t kDefaultRouterDiscoveryTag = 3;
-
-std::string decimalString(std::int64_t value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
-    return text;
-}
 
 // Spaces and tabs only: a user agent may legitimately hold other characters at its ends.
 std::string trimSpacesAndTabs(const std::string& text)
@@ -176,12 +168,7 @@ void connectionStatus::handleAutosaveCheckboxButton(bool on)
 {
     NSH_AutoSaveState = on;
     platform_.preferences.set("autosaveOff", !on);
-    NSH_AutoSaveTimer_.reset();
-    if (on) {
-        incrementAutosaveFileNumber();
-        NSH_AutoSaveTimer_ = platform_.runLoop.scheduleTimer(kNetworkHistoryAutosaveInterval, true,
-                                                             [this] { autoSaveNetworkStatusHistory(); });
-    }
+    historySession_->autosaveStateChanged(on);
 }
 
 void connectionStatus::handleStatusItemSizePopup(std::int64_t tag)
@@ -269,17 +256,8 @@ void connectionStatus::handleRestoreDefaultsButton()
     customUserAgent_.reset();
 }
 
-void connectionStatus::incrementAutosaveFileNumber()
-{
-    ++networkStatusHistoryAutosaveFilenumber;
-    platform_.preferences.set("networkStatusHistoryAutoSaveFileNameNumber",
-                              decimalString(networkStatusHistoryAutosaveFilenumber));
-    NSH_AutoSaveFileName.reset();
-}
+void connectionStatus::incrementAutosaveFileNumber() { historySession_->incrementAutosaveFileNumber(); }
 
-void connectionStatus::autoSaveNetworkStatusHistory()
-{
-    // The network history file is written here once the history store exists.
-}
+void connectionStatus::autoSaveNetworkStatusHistory() { historySession_->autoSaveNetworkStatusHistory(); }
 
 }  // namespace vantorel

@@ -39,6 +39,33 @@ std::string fileUrlForPath(const std::filesystem::path& path)
 
 }  // namespace
 
+// What the network history session asks of the controller.
+class connectionStatus::HistorySessionHost final : public NetworkHistorySessionHost {
+public:
+    explicit HistorySessionHost(connectionStatus& controller) : c_(controller) {}
+    TrafficMonitor& trafficMonitor() override { return *c_.traffic_; }
+    std::int64_t maxNICsToSave() const override { return c_.maxNICsToSave; }
+    std::int64_t maxHistoryGraphSamples() const override { return c_.maxHistoryGraphSamples; }
+    std::int64_t hgSampleBufferIncrementSize() const override { return c_.hgSampleBufferIncrementSize; }
+    pl::Array& networkOutageLogEvents() override { return c_.networkOutageLogEvents; }
+    void generateOutageLog() override { c_.generateOutageLog(); }
+    void showNetworkStatusPanel() override { c_.mainInterface_.showNetworkStatusPanel(); }
+    void markHistoryGraphNeedsDisplay() override { c_.markHistoryGraphNeedsDisplay(); }
+    // Until the status panel has a status line of its own, its texts go to the log.
+    void showNetworkHistoryStatus(std::string_view text) override { c_.platform_.log.info(text); }
+    void showAutosaveState(bool on) override
+    {
+        if (c_.preferencesView_) c_.preferencesView_->setCheckbox(PreferencesCheckbox::Autosave, on);
+    }
+    void showAutoloadPolicy(std::int64_t tag) override
+    {
+        if (c_.preferencesView_) c_.preferencesView_->selectPopupTag(PreferencesPopup::AutoloadPolicy, tag);
+    }
+
+private:
+    connectionStatus& c_;
+};
+
 connectionStatus::connectionStatus(Platform& platform, MainInterface& mainInterface, Options options)
     : platform_(platform), mainInterface_(mainInterface), options_(std::move(options)), activityLog_(platform.runLoop),
       outageLog_([&platform] { return platform.runLoop.now(); }),
@@ -55,6 +82,11 @@ connectionStatus::connectionStatus(Platform& platform, MainInterface& mainInterf
                           userAssignedDevicePropertiesDict, statusMenuState},
           this))
 {
+    historySessionHost_ = std::make_unique<HistorySessionHost>(*this);
+    historySession_ = std::make_unique<NetworkHistorySession>(
+        platform, *historySessionHost_,
+        NetworkHistorySessionVariables{NSH_AutoSaveState, NSH_AutoSaveFileName, networkStatusHistoryAutosaveFilenumber,
+                                       autoloadPolicy});
     connectionTestCenter_->setConnectionStatusCenter(this);
     connectionTestCenter_->setHttpClient(options_.httpClient);
     if (options_.pingEngineFactory) connectionTestCenter_->setPingEngineFactory(options_.pingEngineFactory);
@@ -188,6 +220,7 @@ void connectionStatus::activate()
 {
     mainInterface_.enableFullInterface();
     mainInterface_.showNetworkStatusPanel();
+    historySession_->loadLastNetworkHistorySessionOrStartFresh();
     initiateNetworkSampling();
     startupFinished_ = true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainInterface.h"
+#include "app/NetworkHistorySession.h"
 #include "app/PreferencesView.h"
 #include "base/Date.h"
 #include "app/SpeechQueue.h"
@@ -217,7 +218,9 @@ public:
     bool hasStatTimer() const { return statTimer_ && statTimer_->isValid(); }
     bool hasRealtimeScrollTimer() const { return realtimeScrollTimer_ && realtimeScrollTimer_->isValid(); }
     bool startupFinished() const { return startupFinished_; }
-    bool hasAutoSaveTimer() const { return NSH_AutoSaveTimer_ && NSH_AutoSaveTimer_->isValid(); }
+    bool hasAutoSaveTimer() const { return historySession_->hasAutoSaveTimer(); }
+    // The network history session file: autosave, file names, loading at start-up.
+    NetworkHistorySession& historySession() { return *historySession_; }
 
 private:
     void readSettings();
@@ -245,7 +248,9 @@ private:
     std::unique_ptr<Timer> graphRefreshTimer_;
     std::unique_ptr<Timer> statTimer_;
     std::unique_ptr<Timer> realtimeScrollTimer_;
-    std::unique_ptr<Timer> NSH_AutoSaveTimer_;
+    class HistorySessionHost;
+    std::unique_ptr<HistorySessionHost> historySessionHost_;
+    std::unique_ptr<NetworkHistorySession> historySession_;
     PreferencesView* preferencesView_ = nullptr;
     // The history-length tag in force (the pop-up's selection when there is a window).
     std::int64_t historyLengthTag_ = -1;

@@ -52,8 +52,10 @@ std::size_t utf8SequenceLength(std::string_view text)
     return length;
 }
 
+}  // namespace
+
 // Collects output in a fixed buffer and hands it on in large pieces; the document never exists
-// in memory as a whole.
+// in memory as a whole. (Outside the unnamed namespace: XmlStreamWriter holds one.)
 class XmlWriter {
 public:
     using Flush = bool (*)(void* target, const char* bytes, std::size_t count);
@@ -67,7 +69,85 @@ public:
         return flush() && ok_;
     }
 
+    // Piece by piece, for XmlStreamWriter: containers at the current depth, keys, whole values
+    // and <data> elements whose bytes arrive in pieces.
+    void beginDocument() { put(kHeader); }
+    bool endDocument()
+    {
+        put(kFooter);
+        return flush() && ok_;
+    }
+    void beginContainer(std::string_view name)
+    {
+        indent(depth_);
+        put('<');
+        put(name);
+        put(">\n");
+        ++depth_;
+    }
+    void endContainer(std::string_view name)
+    {
+        if (depth_ > 0) --depth_;
+        indent(depth_);
+        put("</");
+        put(name);
+        put(">\n");
+    }
+    void streamKey(std::string_view name) { writeTextElement(depth_, "key", name); }
+    void streamValue(const Value& value) { writeValue(value, depth_); }
+    void beginData()
+    {
+        indent(depth_);
+        put("<data>\n");
+        carried_ = 0;
+    }
+    void appendData(const std::uint8_t* bytes, std::size_t count)
+    {
+        // Whole lines of kDataBytesPerLine bytes, as writeData makes them; a partial line waits
+        // for the next piece.
+        if (carried_ > 0) {
+            const std::size_t take = std::min(count, kDataBytesPerLine - carried_);
+            std::memcpy(carry_ + carried_, bytes, take);
+            carried_ += take;
+            bytes += take;
+            count -= take;
+            if (carried_ < kDataBytesPerLine) return;
+            dataLine(carry_, kDataBytesPerLine, depth_);
+            carried_ = 0;
+        }
+        while (count >= kDataBytesPerLine && ok_) {
+            dataLine(bytes, kDataBytesPerLine, depth_);
+            bytes += kDataBytesPerLine;
+            count -= kDataBytesPerLine;
+        }
+        if (count > 0) {
+            std::memcpy(carry_, bytes, count);
+            carried_ = count;
+        }
+    }
+    void endData()
+    {
+        if (carried_ > 0) dataLine(carry_, carried_, depth_);
+        carried_ = 0;
+        indent(depth_);
+        put("</data>\n");
+    }
+    bool ok() const { return ok_; }
+
 private:
+    // One base64 line of at most kDataBytesPerLine bytes, indented to `depth`.
+    void dataLine(const std::uint8_t* bytes, std::size_t count, int depth)
+    {
+        const std::size_t lineLength = static_cast<std::size_t>(depth) + base64EncodedSize(count) + 1;
+        char* out = reserve(lineLength);
+        std::memset(out, '\t', static_cast<std::size_t>(depth));
+        out += depth;
+        encodeBase64(bytes, count, out);
+        out += base64EncodedSize(count);
+        *out++ = '\n';
+        used_ = static_cast<std::size_t>(out - buffer_);
+    }
+
     static constexpr std::size_t kCapacity = 1 << 16;
 
     bool flush()
@@ -260,7 +340,12 @@ private:
     char buffer_[kCapacity];
     std::size_t used_ = 0;
     bool ok_ = true;
+    int depth_ = 0;
+    std::uint8_t carry_[kDataBytesPerLine] = {};
+    std::size_t carried_ = 0;
 };
+
+namespace {
 
 bool flushToStream(void* target, const char* bytes, std::size_t count)
 {
@@ -293,6 +378,58 @@ std::string toXmlString(const Value& root)
     std::ostringstream out;
     writeXml(root, out);
     return std::move(out).str();
+}
+
+XmlStreamWriter::XmlStreamWriter(std::FILE* out) : writer_(std::make_unique<XmlWriter>(flushToFile, out))
+{
+    writer_->beginDocument();
+}
+
+XmlStreamWriter::XmlStreamWriter(std::ostream& out) : writer_(std::make_unique<XmlWriter>(flushToStream, &out))
+{
+    writer_->beginDocument();
+}
+
+XmlStreamWriter::~XmlStreamWriter() = default;
+
+void XmlStreamWriter::beginDict() { writer_->beginContainer("dict"); }
+void XmlStreamWriter::endDict() { writer_->endContainer("dict"); }
+void XmlStreamWriter::beginArray() { writer_->beginContainer("array"); }
+void XmlStreamWriter::endArray() { writer_->endContainer("array"); }
+void XmlStreamWriter::key(std::string_view name) { writer_->streamKey(name); }
+void XmlStreamWriter::value(const Value& value) { writer_->streamValue(value); }
+void XmlStreamWriter::beginData() { writer_->beginData(); }
+void XmlStreamWriter::appendData(const void* bytes, std::size_t count)
+{
+    writer_->appendData(static_cast<const std::uint8_t*>(bytes), count);
+}
+void XmlStreamWriter::endData() { writer_->endData(); }
+bool XmlStreamWriter::ok() const { return writer_->ok(); }
+bool XmlStreamWriter::finish() { return writer_->endDocument(); }
+
+bool writeXmlStreamAtomically(const std::filesystem::path& path, const std::function<void(XmlStreamWriter&)>& write,
+                              std::string* error)
+{
+    AtomicFile file(path);
+    if (!file.isOpen()) {
+        if (error) *error = file.error();
+        return false;
+    }
+    bool written = false;
+    {
+        XmlStreamWriter writer(file.stream());
+        write(writer);
+        written = writer.finish();
+    }
+    if (!written) {
+        if (error) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!file.commit()) {
+        if (error) *error = file.error();
+        return false;
+    }
+    return true;
 }
 
 bool writeXmlFileAtomically(const std::filesystem::path& path, const Value& root, std::string* error)

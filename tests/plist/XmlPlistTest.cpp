@@ -299,6 +299,43 @@ TEST(XmlPlistTest, FileErrorsAreReported)
     EXPECT_FALSE(writeXml(Value(Dict{{"a", 1}}), failing));
 }
 
+TEST(XmlPlistTest, StreamWriterGivesTheSameDocumentAsTheWholeValueWriter)
+{
+    // Data streamed in pieces that straddle the 57-byte lines, nested containers, small values.
+    const Data payload = bytesOfLength(1000);
+    const Value whole(Dict{{"a", Array{1, "two", Data{}}},
+                           {"b", Dict{{"blob", payload}, {"empty", Dict{}}, {"n", 2.5}}},
+                           {"c", Data{1, 2}}});
+    std::ostringstream streamed;
+    XmlStreamWriter writer(streamed);
+    writer.beginDict();
+    writer.key("a");
+    writer.value(Array{1, "two", Data{}});
+    writer.key("b");
+    writer.beginDict();
+    writer.key("blob");
+    writer.beginData();
+    for (std::size_t at = 0, piece = 1; at < payload.size(); at += piece, piece = piece * 3 % 101 + 1)
+        writer.appendData(payload.data() + at, std::min(piece, payload.size() - at));
+    writer.endData();
+    writer.key("empty");
+    writer.value(Dict{});
+    writer.key("n");
+    writer.value(2.5);
+    writer.endDict();
+    writer.key("c");
+    writer.beginData();
+    writer.appendData(Data{1, 2}.data(), 2);
+    writer.endData();
+    writer.endDict();
+    ASSERT_TRUE(writer.finish());
+    ReadResult read = parseXml(streamed.str());
+    ASSERT_TRUE(read) << read.error;
+    EXPECT_EQ(*read.value, whole);
+    // Whole lines are laid out as the value writer lays them out.
+    EXPECT_NE(toXmlString(whole).find(streamed.str().substr(streamed.str().find("<key>blob</key>"), 400)), std::string::npos);
+}
+
 TEST(XmlPlistTest, AtomicWriteReplacesTheFileAndLeavesNoTemporaryFiles)
 {
     test::TemporaryFolder folder;

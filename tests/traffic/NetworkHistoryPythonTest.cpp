@@ -1,0 +1,240 @@
+// Network history files we write load in Python's plistlib with every key and with data of
+// "hgSampleSlotsAllocated" x 24 bytes, and files plistlib writes with the same keys load here.
+#include "plist/XmlPlist.h"
+#include "support/Fakes.h"
+#include "traffic/HistoryFileSupport.h"
+#include "traffic/NetworkHistoryFile.h"
+
+#include <gmock/gmock.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace vantorel {
+namespace {
+
+// Both sides describe the same session: interface key -> (name, seed, slots, add index).
+constexpr const char* kScript = R"PY(
+import datetime, plistlib, struct, sys
+
+INTERFACES = {
+    "en0": ("Ethernet", 1, 20000, 12345),
+    "192.168.1.1#2": ("Router port 2", 2, 700, 699),
+    "10.0.0.1:5000": ("Gateway", 3, 50, -1),
+}
+INTEGER_KEYS = ["menuTag", "hgSampleSlotsAllocated", "hgSampleAddIndex", "samplesSinceDataDetected",
+                "metricMagnitudeUnitIndex", "currentDownUnitIndex", "currentUpUnitIndex",
+                "currentLargerUnitIndex", "realtimeGraphPeakIndex", "realtimeMetricMagnitudeUnitIndex"]
+REAL_KEYS = ["durationDisplayedOnHG", "peakBytesPerSecondForNic", "unitBitsPerSecondGraphScale", "hgScaleSpeed",
+             "newHistoryGraphDownBytesPerSecondPeak", "newHistoryGraphUpBytesPerSecondPeak",
+             "realTimeDownLocalPeakBPS", "realTimeUpLocalPeakBPS", "currentDownUnitBitsPerSecond",
+             "currentUpUnitBitsPerSecond", "currentLargerUnitBitsPerSecond", "maxBytesVisibleOnRealtimeGraph",
+             "maxUnitBitsPerSecondVisibleOnRealtimeGraph"]
+URLS = ["file:///home/user/Vantorel%20Sessions/URL%20Monitor%20Session%203.vrms"]
+
+def record(seed, i, upload):
+    start = 800000000.0 + 2.0 * i
+    return struct.pack("<3d", start, start + 2.0, seed * 1e6 + i + (0.5 if upload else 0.0))
+
+def buffer(seed, slots, add_index, upload):
+    used = b"".join(record(seed, i, upload) for i in range(add_index + 1))
+    return used + bytes(24 * (slots - add_index - 1))
+
+def events():
+    base = datetime.datetime(2001, 1, 1)
+    return [{"logEntryType": 1, "eventDate": base + datetime.timedelta(seconds=800000000)},
+            {"logEntryType": 2, "eventDate": base + datetime.timedelta(seconds=800000600), "failureCount": 7}]
+
+def fail(message):
+    print(message)
+    sys.exit(1)
+
+def check(path):
+    with open(path, "rb") as f:
+        root = plistlib.load(f)
+    if set(root) != {"vantorelVersion", "masterNIClookup", "networkOutageLogEvents", "URLMonitorSessionFilenames"}:
+        fail(f"root keys {sorted(root)}")
+    if root["vantorelVersion"] != "VRLog_4":
+        fail("format tag")
+    if root["URLMonitorSessionFilenames"] != URLS:
+        fail(f"monitor list {root['URLMonitorSessionFilenames']}")
+    if root["networkOutageLogEvents"] != events():
+        fail(f"events {root['networkOutageLogEvents']}")
+    table = root["masterNIClookup"]
+    if set(table) != set(INTERFACES):
+        fail(f"interfaces {sorted(table)}")
+    for key, (name, seed, slots, add_index) in INTERFACES.items():
+        entry = table[key]
+        expected = set(INTEGER_KEYS + REAL_KEYS + ["localName", "hgDownSampleBufferData", "hgUpSampleBufferData"])
+        if "#" in key:
+            expected.add("ip_Interface")
+        if set(entry) != expected:
+            fail(f"{key}: keys {sorted(set(entry) ^ expected)} differ")
+        for k in INTEGER_KEYS:
+            if type(entry[k]) is not int:
+                fail(f"{key}: {k} is {type(entry[k]).__name__}")
+        for k in REAL_KEYS:
+            if type(entry[k]) is not float:
+                fail(f"{key}: {k} is {type(entry[k]).__name__}")
+        if entry["localName"] != name or entry["hgSampleSlotsAllocated"] != slots or entry["hgSampleAddIndex"] != add_index:
+            fail(f"{key}: name, slots or add index")
+        for data_key, upload in (("hgDownSampleBufferData", False), ("hgUpSampleBufferData", True)):
+            data = entry[data_key]
+            if type(data) is not bytes or len(data) != slots * 24:
+                fail(f"{key}: {data_key} has {len(data)} bytes, not {slots * 24}")
+            if data != buffer(seed, slots, add_index, upload):
+                fail(f"{key}: {data_key} records differ")
+
+def write(path):
+    table = {}
+    for key, (name, seed, slots, add_index) in INTERFACES.items():
+        entry = {k: 0 for k in INTEGER_KEYS}
+        entry.update({k: 0.0 for k in REAL_KEYS})
+        entry.update({"localName": name, "hgSampleSlotsAllocated": slots, "hgSampleAddIndex": add_index,
+                      "durationDisplayedOnHG": 10.0, "metricMagnitudeUnitIndex": 1, "currentLargerUnitIndex": 2,
+                      "samplesSinceDataDetected": 3, "peakBytesPerSecondForNic": 125000.0 + seed,
+                      "hgScaleSpeed": 0.25 + seed,
+                      "hgDownSampleBufferData": buffer(seed, slots, add_index, False),
+                      "hgUpSampleBufferData": buffer(seed, slots, add_index, True)})
+        if "#" in key:
+            entry["ip_Interface"] = key
+        table[key] = entry
+    root = {"vantorelVersion": "VRLog_4", "masterNIClookup": table, "networkOutageLogEvents": events(),
+            "URLMonitorSessionFilenames": URLS}
+    with open(path, "wb") as f:
+        plistlib.dump(root, f, fmt=plistlib.FMT_XML)
+
+mode, path = sys.argv[1], sys.argv[2]
+if mode == "check":
+    check(path)
+elif mode == "write":
+    write(path)
+)PY";
+
+struct InterfaceSpec {
+    const char* key;
+    const char* name;
+    double seed;
+    std::int64_t slotTotal, addIndex;
+};
+constexpr InterfaceSpec kInterfaces[] = {
+    {"en0", "Ethernet", 1, 20000, 12345},
+    {"192.168.1.1#2", "Router port 2", 2, 700, 699},
+    {"10.0.0.1:5000", "Gateway", 3, 50, -1},
+};
+const std::vector<std::string> kURLs{"file:///home/user/Vantorel%20Sessions/URL%20Monitor%20Session%203.vrms"};
+
+pl::Array events()
+{
+    return pl::Array{pl::Dict{{"logEntryType", 1}, {"eventDate", Date(800'000'000.0)}},
+                     pl::Dict{{"logEntryType", 2}, {"eventDate", Date(800'000'600.0)}, {"failureCount", 7}}};
+}
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+// Runs python3 without a shell, its output collected in a file.
+Outcome runPython(const std::vector<std::string>& arguments, const std::filesystem::path& outputFile)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<std::string> all{"python3", "-c", kScript};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Outcome outcome;
+    const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        outcome.output = "cannot start python3";
+        return outcome;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(outputFile);
+    std::ostringstream text;
+    text << in.rdbuf();
+    outcome.output = text.str();
+    return outcome;
+}
+
+class NetworkHistoryPythonTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const Outcome probe = runPython({"probe", "/dev/null"}, folder.path() / "probe.txt");
+        if (probe.output == "cannot start python3") GTEST_SKIP() << "python3 is not installed";
+    }
+    test::TemporaryFolder folder;
+};
+
+TEST_F(NetworkHistoryPythonTest, PlistlibReadsEveryKeyAndWholeBuffersOfOurFiles)
+{
+    TrafficMonitor::InterfaceTable table;
+    std::vector<std::string> keys;
+    for (const InterfaceSpec& spec : kInterfaces) {
+        InterfaceEntry entry = test::makeHistoryEntry(spec.name, spec.slotTotal, spec.addIndex + 1, spec.seed);
+        if (std::string_view(spec.key).find('#') != std::string_view::npos) entry.ip_Interface = spec.key;
+        table.emplace(spec.key, std::move(entry));
+        keys.emplace_back(spec.key);
+    }
+    const pl::Array logEvents = events();
+    const auto path = folder.path() / "Network Log 1.vrnh";
+    std::string error;
+    ASSERT_TRUE(writeNetworkHistoryFile(path, NetworkHistorySave{&table, keys, &logEvents, kURLs}, &error)) << error;
+    const Outcome outcome = runPython({"check", path.string()}, folder.path() / "check.txt");
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+}
+
+TEST_F(NetworkHistoryPythonTest, FilesPlistlibWritesLoadHere)
+{
+    const auto path = folder.path() / "theirs.vrnh";
+    const Outcome outcome = runPython({"write", path.string()}, folder.path() / "write.txt");
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+
+    pl::ReadResult read = pl::readXmlFile(path);
+    ASSERT_TRUE(read) << read.error;
+    ASSERT_TRUE(read.value->asDict());
+    NetworkHistoryLoadOptions options;
+    options.capacity = 1'296'000;
+    NetworkHistoryLoadResult loaded = networkHistoryFromDict(std::move(*read.value->asDict()), options);
+    ASSERT_TRUE(loaded) << loaded.error;
+    EXPECT_EQ(loaded.contents->networkOutageLogEvents, std::optional<pl::Array>(events()));
+    EXPECT_EQ(loaded.contents->URLMonitorSessionFilenames, kURLs);
+    ASSERT_EQ(loaded.contents->masterNIClookup.size(), std::size(kInterfaces));
+    for (const InterfaceSpec& spec : kInterfaces) {
+        SCOPED_TRACE(spec.key);
+        auto found = std::find_if(loaded.contents->masterNIClookup.begin(), loaded.contents->masterNIClookup.end(),
+                                  [&spec](const auto& item) { return item.first == spec.key; });
+        ASSERT_NE(found, loaded.contents->masterNIClookup.end());
+        const InterfaceEntry& entry = found->second;
+        const InterfaceEntry expected = test::makeHistoryEntry(spec.name, spec.slotTotal, spec.addIndex + 1, spec.seed);
+        pl::Dict expectedRecord = interfaceEntryRecord(expected);
+        if (std::string_view(spec.key).find('#') != std::string_view::npos) expectedRecord["ip_Interface"] = spec.key;
+        EXPECT_EQ(interfaceEntryRecord(entry), expectedRecord);
+        ASSERT_EQ(entry.hgDownSampleBuffer.slotCount(), spec.slotTotal);
+        EXPECT_EQ(std::memcmp(entry.hgDownSampleBuffer.data(), expected.hgDownSampleBuffer.data(),
+                              static_cast<std::size_t>(spec.slotTotal) * 24),
+                  0);
+        EXPECT_EQ(std::memcmp(entry.hgUpSampleBuffer.data(), expected.hgUpSampleBuffer.data(),
+                              static_cast<std::size_t>(spec.slotTotal) * 24),
+                  0);
+    }
+}
+
+}  // namespace
+}  // namespace vantorel
