@@ -33,6 +33,8 @@ public:
     virtual void showStatusImage(const std::string& imageName) = 0;
     // The outage log gained `added` on top, or (with none) must be shown anew from `log`.
     virtual void outageLogChanged(const OutageLog& log, const OutageLogEntry* added) = 0;
+    // A line of progress or trouble under the outage log ("" clears it).
+    virtual void showStatusMessage(const std::string& text) = 0;
 };
 
 // A main interface with no windows, for the headless program.
@@ -47,6 +49,7 @@ public:
     void showConnectionState(const ConnectionStateDisplay&) override {}
     void showStatusImage(const std::string&) override {}
     void outageLogChanged(const OutageLog&, const OutageLogEntry*) override {}
+    void showStatusMessage(const std::string&) override {}
 };
 
 }  // namespace vantorel

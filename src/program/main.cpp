@@ -144,6 +144,10 @@ public:
     {
         if (added && writer_) writer_->write("outage", added->text, added->date);
     }
+    void showStatusMessage(const std::string& text) override
+    {
+        if (!text.empty() && writer_) writer_->write("status", text);
+    }
 
 private:
     HeadlessLogWriter* writer_ = nullptr;

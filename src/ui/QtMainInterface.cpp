@@ -39,4 +39,6 @@ void QtMainInterface::showStatusImage(const std::string& imageName) { panel_.sho
 
 void QtMainInterface::outageLogChanged(const OutageLog& log, const OutageLogEntry* added) { panel_.showOutageLog(log, added); }
 
+void QtMainInterface::showStatusMessage(const std::string& text) { panel_.showStatusMessage(text); }
+
 }  // namespace vantorel

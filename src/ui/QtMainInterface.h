@@ -25,6 +25,7 @@ public:
     void showConnectionState(const ConnectionStateDisplay& display) override;
     void showStatusImage(const std::string& imageName) override;
     void outageLogChanged(const OutageLog& log, const OutageLogEntry* added) override;
+    void showStatusMessage(const std::string& text) override;
 
 private:
     StatusPanel& panel_;

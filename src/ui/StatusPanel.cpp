@@ -65,6 +65,9 @@ StatusPanel::StatusPanel(Actions actions, const ColorLookup& colors, QWidget* pa
     outageLog_->setObjectName("outageLog");
     outageLog_->setReadOnly(true);
     layout->addWidget(outageLog_, 1);
+    statusMessage_ = new QLabel(central);
+    statusMessage_->setObjectName("statusMessage");
+    layout->addWidget(statusMessage_);
 
     setCentralWidget(central);
     QPalette palette = central->palette();
@@ -96,6 +99,10 @@ void StatusPanel::showStatusImage(const std::string& imageName)
 }
 
 QString StatusPanel::statusText() const { return statusText_->text(); }
+
+void StatusPanel::showStatusMessage(const std::string& text) { statusMessage_->setText(QString::fromStdString(text)); }
+
+QString StatusPanel::statusMessage() const { return statusMessage_->text(); }
 
 void StatusPanel::insertOutageEntry(const OutageLogEntry& entry, bool atTop)
 {

@@ -42,6 +42,8 @@ public:
     void showConnectionState(const ConnectionStateDisplay& display);
     void showStatusImage(const std::string& imageName);
     void showOutageLog(const OutageLog& log, const OutageLogEntry* added);
+    void showStatusMessage(const std::string& text);
+    QString statusMessage() const;
     void setAnnouncementChecks(bool announceNetworkStatus, bool webStatusSounds, bool pingSounds);
     QString statusText() const;
     QString statusImageName() const { return statusImage_; }
@@ -73,6 +75,7 @@ private:
     QLabel* statusLight_ = nullptr;
     QLabel* statusText_ = nullptr;
     QTextEdit* outageLog_ = nullptr;
+    QLabel* statusMessage_ = nullptr;
     QMenu* fileMenu_ = nullptr;
     QMenu* optionsMenu_ = nullptr;
     QMenu* windowMenu_ = nullptr;

@@ -27,6 +27,9 @@ public:
         if (!added) ++outageLogResets;
     }
 
+    void showStatusMessage(const std::string& text) override { statusMessages.push_back(text); }
+
+    std::vector<std::string> statusMessages;
     std::vector<ConnectionStateDisplay> states;
     std::vector<std::string> images;
     std::string outageText;
