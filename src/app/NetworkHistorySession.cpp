@@ -39,6 +39,22 @@ std::string sizeText(std::uintmax_t bytes)
     return text;
 }
 
+// Removes what saves of `target` that were interrupted (a crash, a kill, a power cut) left
+// behind: the temporary files the atomic write makes beside its target, ".<name>.XXXXXX". Each
+// is as large as a whole session file.
+void removeLeftoverTemporaryFiles(const std::filesystem::path& target)
+{
+    const std::string prefix = "." + target.filename().string() + ".";
+    std::error_code code;
+    std::filesystem::directory_iterator folder(target.parent_path().empty() ? "." : target.parent_path(), code);
+    if (code) return;
+    for (const auto& item : folder) {
+        const std::string name = item.path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (item.is_regular_file(code)) std::filesystem::remove(item.path(), code);
+    }
+}
+
 }  // namespace
 
 NetworkHistorySession::NetworkHistorySession(Platform& platform, NetworkHistorySessionHost& host,
@@ -71,6 +87,7 @@ bool NetworkHistorySession::saveNetworkLogWithFileURL(const std::filesystem::pat
     // never empty: what must not replace an earlier file is a save without any history to keep.
     if (save.keys.empty()) return false;
 
+    removeLeftoverTemporaryFiles(fileURL);
     std::string error;
     if (!writeNetworkHistoryFile(fileURL, save, &error)) {
         platform_.log.error("Session file not written to URL " + fileURLStringForPath(fileURL));
