@@ -65,7 +65,7 @@ TEST(WindowsTest, PreferencesWindowRendersAndItsControlsDriveTheController)
     EXPECT_EQ(sampling->currentData().toLongLong(), 4);
     // Choosing 10 seconds goes through the controller's handler into the store.
     sampling->setCurrentIndex(sampling->findData(QVariant::fromValue<qlonglong>(8)));
-    emit sampling->activated(sampling->currentIndex());
+    Q_EMIT sampling->activated(sampling->currentIndex());
     EXPECT_DOUBLE_EQ(controller.testInterval, 10.0);
     EXPECT_EQ(env.preferences.values["interfaceSampleIntervalTag"], pl::Value(8));
     EXPECT_EQ(general->sizeLabel()->text(), "37 MB");

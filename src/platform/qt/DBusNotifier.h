@@ -33,7 +33,7 @@ public:
     // The arguments of the Notify call for one notification.
     static QVariantList notifyArguments(const std::string& title, const std::string& text);
 
-private slots:
+private Q_SLOTS:
     void actionInvoked(uint id, const QString& actionKey);
 
 private:

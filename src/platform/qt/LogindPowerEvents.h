@@ -16,7 +16,7 @@ public:
     static std::unique_ptr<LogindPowerEvents> connect(RunLoop& runLoop);
     void setHandlers(std::function<void(Date)> willSleep, std::function<void(Date)> didWake) override;
 
-private slots:
+private Q_SLOTS:
     void prepareForSleep(bool start);
 
 private:

@@ -94,7 +94,7 @@ public:
     std::vector<Call> calls;
     bool refuse = false;
 
-public slots:
+public Q_SLOTS:
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout)
     {
@@ -105,7 +105,7 @@ public slots:
         return 40 + static_cast<uint>(calls.size());
     }
 
-signals:
+Q_SIGNALS:
     void ActionInvoked(uint id, const QString& actionKey);
 };
 
@@ -160,10 +160,10 @@ TEST_F(DBusNotifierTest, PostsWithTheSoundHintAndAClickOnOurNotificationActivate
     test::runEventsFor(0.2);  // the reply with the id reaches the notifier
 
     // Another program's notification is not ours to act on.
-    emit fake.ActionInvoked(7, "default");
+    Q_EMIT fake.ActionInvoked(7, "default");
     test::runEventsFor(0.3);
     EXPECT_EQ(activations, 0);
-    emit fake.ActionInvoked(41, "default");
+    Q_EMIT fake.ActionInvoked(41, "default");
     ASSERT_TRUE(test::runEventsUntil([&] { return activations == 1; }, 5.0));
     test::runEventsFor(0.2);
     EXPECT_EQ(activations, 1);

@@ -166,7 +166,7 @@ TEST_F(TestRegimeTabTest, EditorCreatesARegime)
 
     // Back to the built-in regime through the pop-up, as a user would choose it.
     popup->setCurrentIndex(0);
-    emit popup->activated(0);
+    Q_EMIT popup->activated(0);
     EXPECT_EQ(tester->currentTestRegimeName(), "Default");
     EXPECT_EQ(rows(), 0);
 }
@@ -180,7 +180,7 @@ TEST_F(TestRegimeTabTest, TestingControlsDriveTheTesterAndTheFullHttpRule)
     EXPECT_TRUE(tab->testingSwitch()->isChecked());
 
     method->setCurrentIndex(method->findData(4));
-    emit method->activated(method->currentIndex());
+    Q_EMIT method->activated(method->currentIndex());
     EXPECT_EQ(tester->ACT_TestMethod(), 4);
     EXPECT_EQ(interval->currentData().toInt(), 6);  // 180 s
     auto* items = qobject_cast<QStandardItemModel*>(interval->model());
@@ -188,7 +188,7 @@ TEST_F(TestRegimeTabTest, TestingControlsDriveTheTesterAndTheFullHttpRule)
     EXPECT_TRUE(items->item(interval->findData(9))->isEnabled());
 
     method->setCurrentIndex(method->findData(0));
-    emit method->activated(method->currentIndex());
+    Q_EMIT method->activated(method->currentIndex());
     EXPECT_EQ(interval->currentData().toInt(), 3);  // back to 30 s
     EXPECT_TRUE(items->item(interval->findData(1))->isEnabled());
 
