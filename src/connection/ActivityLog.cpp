@@ -38,6 +38,7 @@ std::string ActivityLog::stamp(Date date, bool use12Hour)
 
 void ActivityLog::activityLogEntry(std::string_view text)
 {
+    lastEntryText_.assign(text);
     std::string line = stamp(runLoop_.now(), use12HourTimeFormat_);
     line.append(text);
     line.push_back('\n');

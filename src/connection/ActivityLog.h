@@ -33,6 +33,8 @@ public:
     void activityLogEntry(std::string_view text);
 
     const std::string& text() const { return text_; }
+    // The text of the newest entry, without its stamp and line break.
+    const std::string& lastEntryText() const { return lastEntryText_; }
     // Characters (Unicode code points) in the text.
     std::size_t characterCount() const { return characters_; }
 
@@ -50,6 +52,7 @@ public:
 private:
     RunLoop& runLoop_;
     std::string text_;
+    std::string lastEntryText_;
     std::size_t characters_ = 0;
     bool use12HourTimeFormat_ = false;
     ObserverId nextObserverId_ = 1;

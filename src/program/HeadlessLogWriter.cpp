@@ -5,11 +5,8 @@ namespace vantorel {
 HeadlessLogWriter::HeadlessLogWriter(ActivityLog& activityLog, RunLoop& runLoop, std::FILE* out)
     : activityLog_(activityLog), runLoop_(runLoop), out_(out)
 {
-    observer_ = activityLog_.addObserver([this](std::string_view line, bool) {
-        // The observed line carries the window's own stamp; the written line carries an exact one.
-        const auto stampEnd = line.find(' ', line.find(' ', line.find(' ') + 1) + 1);
-        write("activity", stampEnd == std::string_view::npos ? line : line.substr(stampEnd + 1));
-    });
+    // The observed line carries the window's own stamp; the written line carries an exact one.
+    observer_ = activityLog_.addObserver([this](std::string_view, bool) { write("activity", activityLog_.lastEntryText()); });
 }
 
 HeadlessLogWriter::~HeadlessLogWriter() { activityLog_.removeObserver(observer_); }
