@@ -337,8 +337,8 @@ def scenario_link_cut(program, net, lists):
     assert_stamped_near(outage, first_failure, "event 4")
     # The outage stays declared while probes keep failing.
     more = program.expect(FAILURE.pattern, "activity", 30, after=declared.index + 1, what="a failure in state 4")
+    restored = program.mark()  # first: the program may be back online before the command returns
     net.run("linkup")
-    restored = program.mark()
     program.expect(r"^=== INTERNET CONNECTION ONLINE$", "activity", 30, after=restored, what="state 0")
     ended = program.expect(OUTAGE_ENDED.pattern, "outage", 5, after=restored, what="event 5")
     assert more.index < ended.index
@@ -374,8 +374,8 @@ def scenario_dns_outage(program, net, lists):
     while len(failures(program.between(settled, program.mark()), ("http", "ping"))) < 3:
         assert time.monotonic() < deadline, "host-name probes stopped failing:\n%s" % program.transcript()
         program.expect(FAILURE.pattern, "activity", 10, after=program.mark(), what="another failure")
+    restored = program.mark()  # first: the program may be back online before the command returns
     net.run("dnsup")
-    restored = program.mark()
     program.expect(r"^=== DNS ONLINE$", "activity", 30, after=restored, what="DNS back")
     back = program.expect(r"^DNS is back online\.$", "outage", 5, after=restored, what="event 7")
     ended = program.expect(OUTAGE_ENDED.pattern, "outage", 5, after=restored, what="event 5")
@@ -398,8 +398,8 @@ def scenario_http_only_link_cut(program, net, lists):
         len(before), THRESHOLD + 1, program.transcript())
     outage = program.expect(r"^Connection Outage Detected$", "outage", 5, after=cut, what="event 4")
     assert_stamped_near(outage, before[0], "event 4")
+    restored = program.mark()  # first: the program may be back online before the command returns
     net.run("linkup")
-    restored = program.mark()
     program.expect(r"^=== INTERNET CONNECTION ONLINE$", "activity", 30, after=restored, what="state 0")
     ended = program.expect(OUTAGE_ENDED.pattern, "outage", 5, after=restored, what="event 5")
     check_outage_ended(program, ended, before[0], cut)
@@ -499,6 +499,7 @@ def main():
         assert status == 0, "exit status %d\n%s" % (status, program.stderr_tail())
         bad = [line for line in program.lines if not line.valid]
         assert not bad, "lines not in the documented format:\n%s" % "\n".join(map(str, bad))
+        print("\n".join(map(str, program.lines)))
         print("%s: ok (%.0f s, %d lines)" % (scenario, time.monotonic() - started, len(program.lines)))
         return 0
     except AssertionError as failure:
