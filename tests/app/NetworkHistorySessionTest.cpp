@@ -1,4 +1,6 @@
 #include "app/HistorySessionFixture.h"
+#include "app/RecordingMainInterface.h"
+#include "app/connectionStatus.h"
 #include "plist/XmlPlist.h"
 #include "traffic/NetworkHistoryFile.h"
 
@@ -395,6 +397,57 @@ TEST_F(NetworkHistorySessionTest, LoadingShowsProgressAndCutsToTheCurrentCapacit
     EXPECT_THAT(host.statusLines, ElementsAre(HasSubstr("Loading network history from \"big.vrnh\" ("),
                                               HasSubstr("interface 1 of 2"), HasSubstr("interface 2 of 2"),
                                               "Network history loaded from \"big.vrnh\""));
+}
+
+// The controller end to end: a launch that samples, quits and autosaves, and a second launch
+// that the unattended answer ("Load Last Session") continues from the saved file.
+TEST(NetworkHistoryControllerTest, QuitSavesAndTheNextLaunchContinuesTheSession)
+{
+    test::TestPlatform env;
+    Platform platform = env.platform();
+    test::RecordingMainInterface view;
+    const auto folder = env.files.layout().documentsDirectory / "Vantorel Sessions";
+    env.dialogs.pathAnswers.push_back(folder);
+    env.interfaceCounters.set("en0", 1000, 500);
+    pl::Array savedEvents;
+    {
+        connectionStatus controller(platform, view, {});
+        controller.applicationDidFinishLaunching();
+        env.runLoop.advance(0.2);
+        EXPECT_TRUE(controller.hasAutoSaveTimer());
+        for (int round = 0; round < 10; ++round) {
+            env.interfaceCounters.add("en0", 20'000, 2'000);
+            env.runLoop.advance(2.0);
+        }
+        controller.logOutageEvent(pl::Dict{{"logEntryType", 1}, {"eventDate", env.runLoop.now()}});
+        ASSERT_GT(controller.traffic().masterNIClookup.at("en0").durationDisplayedOnHG, 0.0);
+        controller.applicationShouldTerminate();
+        savedEvents = controller.networkOutageLogEvents;
+    }
+    const auto file = folder / "Network Log 1.vrnh";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(env.preferences.values["lastNSHSaveFile"], pl::Value("Network Log 1.vrnh"));
+
+    connectionStatus controller(platform, view, {});
+    controller.applicationDidFinishLaunching();
+    env.runLoop.advance(0.2);
+    ASSERT_FALSE(env.dialogs.alerts.empty());
+    EXPECT_EQ(env.dialogs.alerts.back().messageText, "Would you like to load the last saved network log or start fresh?");
+    const InterfaceEntry& en0 = controller.traffic().masterNIClookup.at("en0");
+    EXPECT_GE(en0.hgSampleAddIndex, 8);
+    // (Dates come back in whole seconds, as property-list dates hold them.)
+    ASSERT_EQ(controller.networkOutageLogEvents.size(), savedEvents.size());
+    for (std::size_t i = 0; i < savedEvents.size(); ++i)
+        EXPECT_EQ(*controller.networkOutageLogEvents[i].find("logEntryType"), *savedEvents[i].find("logEntryType"));
+    EXPECT_NE(controller.outageLog().plainText(), "");
+    EXPECT_EQ(controller.NSH_AutoSaveFileName, std::optional<std::string>("Network Log 1.vrnh"));
+    // Sampling goes on after the loaded records.
+    const std::int64_t loadedIndex = en0.hgSampleAddIndex;
+    env.interfaceCounters.add("en0", 20'000, 2'000);
+    env.runLoop.advance(2.0);
+    env.interfaceCounters.add("en0", 20'000, 2'000);
+    env.runLoop.advance(2.0);
+    EXPECT_GT(controller.traffic().masterNIClookup.at("en0").hgSampleAddIndex, loadedIndex);
 }
 
 }  // namespace
