@@ -117,13 +117,13 @@ elif mode == "write":
     write(path)
 )PY";
 
-struct InterfaceSpec {
+struct SessionInterface {
     const char* key;
     const char* name;
     double seed;
     std::int64_t slotTotal, addIndex;
 };
-constexpr InterfaceSpec kInterfaces[] = {
+constexpr SessionInterface kInterfaces[] = {
     {"en0", "Ethernet", 1, 20000, 12345},
     {"192.168.1.1#2", "Router port 2", 2, 700, 699},
     {"10.0.0.1:5000", "Gateway", 3, 50, -1},
@@ -186,11 +186,11 @@ TEST_F(NetworkHistoryPythonTest, PlistlibReadsEveryKeyAndWholeBuffersOfOurFiles)
 {
     TrafficMonitor::InterfaceTable table;
     std::vector<std::string> keys;
-    for (const InterfaceSpec& spec : kInterfaces) {
-        InterfaceEntry entry = test::makeHistoryEntry(spec.name, spec.slotTotal, spec.addIndex + 1, spec.seed);
-        if (std::string_view(spec.key).find('#') != std::string_view::npos) entry.ip_Interface = spec.key;
-        table.emplace(spec.key, std::move(entry));
-        keys.emplace_back(spec.key);
+    for (const SessionInterface& item : kInterfaces) {
+        InterfaceEntry entry = test::makeHistoryEntry(item.name, item.slotTotal, item.addIndex + 1, item.seed);
+        if (std::string_view(item.key).find('#') != std::string_view::npos) entry.ip_Interface = item.key;
+        table.emplace(item.key, std::move(entry));
+        keys.emplace_back(item.key);
     }
     const pl::Array logEvents = events();
     const auto path = folder.path() / "Network Log 1.vrnh";
@@ -216,22 +216,22 @@ TEST_F(NetworkHistoryPythonTest, FilesPlistlibWritesLoadHere)
     EXPECT_EQ(loaded.contents->networkOutageLogEvents, std::optional<pl::Array>(events()));
     EXPECT_EQ(loaded.contents->URLMonitorSessionFilenames, kURLs);
     ASSERT_EQ(loaded.contents->masterNIClookup.size(), std::size(kInterfaces));
-    for (const InterfaceSpec& spec : kInterfaces) {
-        SCOPED_TRACE(spec.key);
+    for (const SessionInterface& item : kInterfaces) {
+        SCOPED_TRACE(item.key);
         auto found = std::find_if(loaded.contents->masterNIClookup.begin(), loaded.contents->masterNIClookup.end(),
-                                  [&spec](const auto& item) { return item.first == spec.key; });
+                                  [&item](const auto& loadedItem) { return loadedItem.first == item.key; });
         ASSERT_NE(found, loaded.contents->masterNIClookup.end());
         const InterfaceEntry& entry = found->second;
-        const InterfaceEntry expected = test::makeHistoryEntry(spec.name, spec.slotTotal, spec.addIndex + 1, spec.seed);
+        const InterfaceEntry expected = test::makeHistoryEntry(item.name, item.slotTotal, item.addIndex + 1, item.seed);
         pl::Dict expectedRecord = interfaceEntryRecord(expected);
-        if (std::string_view(spec.key).find('#') != std::string_view::npos) expectedRecord["ip_Interface"] = spec.key;
+        if (std::string_view(item.key).find('#') != std::string_view::npos) expectedRecord["ip_Interface"] = item.key;
         EXPECT_EQ(interfaceEntryRecord(entry), expectedRecord);
-        ASSERT_EQ(entry.hgDownSampleBuffer.slotCount(), spec.slotTotal);
+        ASSERT_EQ(entry.hgDownSampleBuffer.slotCount(), item.slotTotal);
         EXPECT_EQ(std::memcmp(entry.hgDownSampleBuffer.data(), expected.hgDownSampleBuffer.data(),
-                              static_cast<std::size_t>(spec.slotTotal) * 24),
+                              static_cast<std::size_t>(item.slotTotal) * 24),
                   0);
         EXPECT_EQ(std::memcmp(entry.hgUpSampleBuffer.data(), expected.hgUpSampleBuffer.data(),
-                              static_cast<std::size_t>(spec.slotTotal) * 24),
+                              static_cast<std::size_t>(item.slotTotal) * 24),
                   0);
     }
 }
