@@ -455,13 +455,19 @@ def write_folders(root, method, lists):
     return config, data
 
 
-def remove_stale_instances(state_root_parent):
-    """Fake Internets left by runs of this test that were killed (their process is gone)."""
+def run_folder(instance):
+    return os.path.join(tempfile.gettempdir(), "vantorel-" + instance)
+
+
+def remove_stale_instances():
+    """Fake Internets and folders left by runs of this test that were killed (process gone)."""
     for name in os.listdir("/run/netns") if os.path.isdir("/run/netns") else []:
-        match = re.match(r"^vfn-(e2e-[a-z_]+-(\d+))-inet$", name)
+        match = re.match(r"^vfn-(e2e-[a-z]+-(\d+))-inet$", name)
         if match and not os.path.exists("/proc/%s" % match.group(2)):
+            root = run_folder(match.group(1))
             subprocess.run([FAKENET_SCRIPT, "--id", match.group(1), "down"], check=False,
-                           env=dict(os.environ, FAKENET_STATE_ROOT=state_root_parent))
+                           env=dict(os.environ, FAKENET_STATE_ROOT=os.path.join(root, "fakenet")))
+            shutil.rmtree(root, ignore_errors=True)
 
 
 def main():
@@ -475,17 +481,19 @@ def main():
     except Skip as reason:
         print("SKIPPED: %s" % reason)
         return SKIP
-    for tool in ("dnsmasq",):
-        assert shutil.which(tool) or os.path.exists("/usr/sbin/" + tool), \
-            "%s is missing (scripts/setup installs it)" % tool
-    # A killed run leaves its namespaces behind; SIGTERM (ctest's time-out) still cleans up.
+    if not (shutil.which("dnsmasq") or os.path.exists("/usr/sbin/dnsmasq")):
+        print("%s: FAILED\ndnsmasq is missing (scripts/setup installs dnsmasq-base)" % scenario)
+        return 1
+    # SIGTERM still cleans up; a run killed outright leaves its namespaces to the next run.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    remove_stale_instances(tempfile.gettempdir())
+    remove_stale_instances()
 
     method, run = SCENARIOS[scenario]
-    root = tempfile.mkdtemp(prefix="vantorel-e2e-")
-    net = FakeNet(FAKENET_SCRIPT, "e2e-%s-%d" % (scenario.replace("_", "")[:12], os.getpid()),
-                  os.path.join(root, "fakenet"))
+    instance = "e2e-%s-%d" % (scenario.replace("_", "")[:12], os.getpid())
+    root = run_folder(instance)
+    shutil.rmtree(root, ignore_errors=True)
+    os.makedirs(root)
+    net = FakeNet(FAKENET_SCRIPT, instance, os.path.join(root, "fakenet"))
     program = None
     try:
         net.up()
