@@ -51,8 +51,7 @@ public:
     void generateOutageLog() override { c_.generateOutageLog(); }
     void showNetworkStatusPanel() override { c_.mainInterface_.showNetworkStatusPanel(); }
     void markHistoryGraphNeedsDisplay() override { c_.markHistoryGraphNeedsDisplay(); }
-    // Until the status panel has a status line of its own, its texts go to the log.
-    void showNetworkHistoryStatus(std::string_view text) override { c_.platform_.log.info(text); }
+    void showNetworkHistoryStatus(std::string_view text) override { c_.mainInterface_.showStatusMessage(std::string(text)); }
     void showAutosaveState(bool on) override
     {
         if (c_.preferencesView_) c_.preferencesView_->setCheckbox(PreferencesCheckbox::Autosave, on);

@@ -100,7 +100,12 @@ void StatusPanel::showStatusImage(const std::string& imageName)
 
 QString StatusPanel::statusText() const { return statusText_->text(); }
 
-void StatusPanel::showStatusMessage(const std::string& text) { statusMessage_->setText(QString::fromStdString(text)); }
+void StatusPanel::showStatusMessage(const std::string& text)
+{
+    statusMessage_->setText(QString::fromStdString(text));
+    // A history file loads on the main thread; paint the progress now rather than after it.
+    if (statusMessage_->isVisible()) statusMessage_->repaint();
+}
 
 QString StatusPanel::statusMessage() const { return statusMessage_->text(); }
 

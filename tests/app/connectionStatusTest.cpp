@@ -240,3 +240,49 @@ TEST(ConnectionStatusSampling, EachRoundFeedsTheInterfaceEntriesAndArmsTheNext)
 
 }  // namespace
 }  // namespace vantorel
+
+namespace vantorel {
+namespace {
+
+TEST(ConnectionStatusExport, OutageLogIsWrittenAsUtf16WithAByteOrderMarkNewestFirst)
+{
+    test::TestPlatform env;
+    env.preferences.set("ACT_state", false);
+    Platform platform = env.platform();
+    test::RecordingMainInterface view;
+    connectionStatus controller(platform, view, {});
+    controller.reportGoodURLResponse();  // testing started, connection online
+    env.runLoop.advance(5.0);
+    controller.setCompletePrompt();  // testing stopped
+
+    const auto target = env.folder.path() / "Connection Outage.log";
+    env.dialogs.pathAnswers.push_back(target);
+    controller.exportNetworkOutageLog();
+    ASSERT_EQ(env.dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(env.dialogs.fileRequests[0].title, "Export Connection Outage Log");
+    EXPECT_EQ(env.dialogs.fileRequests[0].proposedPath.filename(), "Connection Outage.log");
+
+    const auto bytes = Files::readAll(target);
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_GE(bytes->size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>((*bytes)[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>((*bytes)[1]), 0xFE);
+    // Back to UTF-8 (the texts are ASCII): every other byte, after the mark.
+    std::string text;
+    for (std::size_t i = 2; i + 1 < bytes->size(); i += 2) text.push_back((*bytes)[i]);
+    EXPECT_EQ(text, controller.outageLog().plainText());
+    const auto stopped = text.find("Internet Connection Testing Stopped");
+    const auto online = text.find("Connection Online");
+    const auto started = text.find("Internet Connection Testing Started");
+    ASSERT_NE(stopped, std::string::npos);
+    EXPECT_LT(stopped, online);
+    EXPECT_LT(online, started);
+
+    // Cancelling the panel writes nothing.
+    std::filesystem::remove(target);
+    controller.exportNetworkOutageLog();
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+}  // namespace
+}  // namespace vantorel
