@@ -38,7 +38,7 @@ public:
 };
 
 // A main interface with no windows, for the headless program.
-class HeadlessMainInterface final : public MainInterface {
+class HeadlessMainInterface : public MainInterface {
 public:
     void enableFullInterface() override {}
     void showNetworkStatusPanel() override {}

@@ -4,7 +4,7 @@
 // where the kernel allows one (net.ipv4.ping_group_range), else a raw socket where the process
 // may open one.
 
-#include "ping/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <cstdint>
 #include <functional>

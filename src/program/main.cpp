@@ -129,17 +129,9 @@ struct Services {
 };
 
 // Without windows the outage log's entries go to standard output, stamped with their event's time.
-class HeadlessInterface final : public MainInterface {
+class HeadlessInterface final : public HeadlessMainInterface {
 public:
     void setWriter(HeadlessLogWriter* writer) { writer_ = writer; }
-    void enableFullInterface() override {}
-    void showNetworkStatusPanel() override {}
-    void placeNetworkStatusPanel(const std::optional<std::string>&) override {}
-    void markRealtimeGraphNeedsDisplay() override {}
-    void showAutoScrollRealtimeGraphs(bool) override {}
-    void showPreferencesWindow() override {}
-    void showConnectionState(const ConnectionStateDisplay&) override {}
-    void showStatusImage(const std::string&) override {}
     void outageLogChanged(const OutageLog&, const OutageLogEntry* added) override
     {
         if (added && writer_) writer_->write("outage", added->text, added->date);

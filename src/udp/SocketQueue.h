@@ -1,6 +1,6 @@
 #pragma once
 
-#include "udp/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <chrono>
 #include <condition_variable>

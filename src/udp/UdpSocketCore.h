@@ -6,7 +6,7 @@
 #include "udp/ResolverThread.h"
 #include "udp/SocketQueue.h"
 #include "udp/UdpError.h"
-#include "udp/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "udp/GCDAsyncUdpSocket.h"
-#include "udp/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <atomic>
 #include <chrono>

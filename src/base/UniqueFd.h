@@ -6,7 +6,7 @@
 
 namespace vantorel {
 
-// Owns one file descriptor and closes it.
+// Owns one file descriptor and closes it when destroyed or reset.
 class UniqueFd {
 public:
     UniqueFd() = default;
