@@ -99,7 +99,7 @@ void connectionStatus::updateSamplesFileSizeLabel()
 
 void connectionStatus::syncSamplingMonitorsToChangedPrefValues()
 {
-    // Every open URL Monitor takes the controller's threshold; with none open there is nothing to do.
+    if (options_.urlMonitors) options_.urlMonitors->setURLfailureOutageThreshhold(URLfailureOutageThreshhold);
 }
 
 void connectionStatus::handleSamplingIntervalPopup(std::int64_t tag)

@@ -52,6 +52,14 @@ public:
     void showNetworkStatusPanel() override { c_.mainInterface_.showNetworkStatusPanel(); }
     void markHistoryGraphNeedsDisplay() override { c_.markHistoryGraphNeedsDisplay(); }
     void showNetworkHistoryStatus(std::string_view text) override { c_.mainInterface_.showStatusMessage(std::string(text)); }
+    std::vector<std::string> autosavingURLMonitorSessionFileNames() const override
+    {
+        return c_.options_.urlMonitors ? c_.options_.urlMonitors->autosavingSessionFileNames() : std::vector<std::string>{};
+    }
+    void loadMonitorFromSavedSessionURL(const std::string& url, bool cancelAutoStart, bool includeData) override
+    {
+        if (c_.options_.urlMonitors) c_.options_.urlMonitors->loadMonitorFromSavedSessionURL(url, cancelAutoStart, includeData);
+    }
     void showAutosaveState(bool on) override
     {
         if (c_.preferencesView_) c_.preferencesView_->setCheckbox(PreferencesCheckbox::Autosave, on);
@@ -231,6 +239,7 @@ bool connectionStatus::applicationShouldTerminate()
     userEverChoseQuit = true;
     setCompletePrompt();
     if (NSH_AutoSaveState) autoSaveNetworkStatusHistory();
+    if (options_.urlMonitors) options_.urlMonitors->tellMonitorSessionsToStopAndAutosave();
     statTimer_.reset();
     realtimeScrollTimer_.reset();
     graphRefreshTimer_.reset();
@@ -319,7 +328,8 @@ void connectionStatus::togglePingSounds()
 
 void connectionStatus::networkChanged()
 {
-    // URL Monitors test at once on a change; with none open the state is left as it is.
+    // Reachability never changes the connection state; it only has active URL Monitors test now.
+    if (options_.urlMonitors && options_.urlMonitors->anyMonitorIsActive()) options_.urlMonitors->tellAllURLMonitorsToTest();
 }
 
 void connectionStatus::receiveSleepNote(Date when)

@@ -5,6 +5,7 @@
 #include "app/PreferencesView.h"
 #include "base/Date.h"
 #include "app/SpeechQueue.h"
+#include "app/URLMonitorDirectory.h"
 #include "connection/ActivityLog.h"
 #include "connection/ConnectionReports.h"
 #include "connection/ConnectionStateMachine.h"
@@ -50,6 +51,8 @@ public:
         // nothing leaves the machine (the tests' configuration).
         HttpClient* httpClient = nullptr;
         PingEngineFactory pingEngineFactory;
+        // The open URL Monitors; none until URL Monitor documents exist.
+        URLMonitorDirectory* urlMonitors = nullptr;
     };
 
     connectionStatus(Platform& platform, MainInterface& mainInterface, Options options);
@@ -140,8 +143,11 @@ public:
     void speechSynthesizerDidFinishSpeaking() { speechQueue_.speechSynthesizerDidFinishSpeaking(); }
     const SpeechQueue& speechQueue() const { return speechQueue_; }
     bool statusLightIsFlickering() const override { return flicker_.isRunning(); }
-    // A URL Monitor still tests the connection (none exist yet).
-    bool anyMonitorIsConnectionTesting() const { return false; }
+    // A URL Monitor still tests the connection.
+    bool anyMonitorIsConnectionTesting() const
+    {
+        return options_.urlMonitors && options_.urlMonitors->anyMonitorIsConnectionTesting();
+    }
     // Reachability changed: URL Monitors test at once when any is active.
     void networkChanged();
 
@@ -168,7 +174,10 @@ public:
     void announceDNSOutageVerbally() override { queueSpeechText("DNS outage detected, Direct IP traffic is still flowing."); }
     void postNotification(const std::string& title, const std::string& text) override;
     void startStatusLightFlicker() override { flicker_.start(); }
-    void tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage() override {}
+    void tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage() override
+    {
+        if (options_.urlMonitors) options_.urlMonitors->tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage();
+    }
     void sendNetworkRestoreEmails(const RestoreEmailDetails& details) override;
     void markHistoryGraphForRedraw() override { markHistoryGraphNeedsDisplay(); }
 

@@ -286,3 +286,66 @@ TEST(ConnectionStatusExport, OutageLogIsWrittenAsUtf16WithAByteOrderMarkNewestFi
 
 }  // namespace
 }  // namespace vantorel
+
+namespace vantorel {
+namespace {
+
+class RecordingAlertSender final : public OutageAlertSender {
+public:
+    void sendNetworkRestoreEmailsTo(const pl::Array& targets, const RestoreEmailDetails& details) override
+    {
+        calls.emplace_back(targets, details);
+    }
+    std::vector<std::pair<pl::Array, RestoreEmailDetails>> calls;
+};
+
+class RecordingURLMonitors final : public URLMonitorDirectory {
+public:
+    bool anyMonitorIsActive() const override { return active; }
+    bool anyMonitorIsConnectionTesting() const override { return connectionTesting; }
+    void tellAllURLMonitorsToTest() override { calls.push_back("test"); }
+    void tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage() override { calls.push_back("reevaluate"); }
+    void setURLfailureOutageThreshhold(std::int64_t threshold) override { calls.push_back("threshold " + std::to_string(threshold)); }
+    std::vector<std::string> autosavingSessionFileNames() const override { return {}; }
+    void loadMonitorFromSavedSessionURL(const std::string&, bool, bool) override {}
+    void tellMonitorSessionsToStopAndAutosave() override { calls.push_back("stop"); }
+    bool active = true, connectionTesting = false;
+    std::vector<std::string> calls;
+};
+
+TEST(ConnectionStatusCollaborators, RestoreEmailsAndUrlMonitorCallsGoThroughTheirInterfaces)
+{
+    test::TestPlatform env;
+    env.preferences.set("ACT_state", false);
+    env.preferences.set("internetOutageEmailAlertTargets", pl::Array{pl::Value("ops@example.test")});
+    Platform platform = env.platform();
+    test::RecordingMainInterface view;
+    RecordingAlertSender sender;
+    RecordingURLMonitors monitors;
+    connectionStatus::Options options;
+    options.alertSender = &sender;
+    options.urlMonitors = &monitors;
+    connectionStatus controller(platform, view, options);
+    controller.applicationDidFinishLaunching();
+    env.runLoop.advance(0.2);
+
+    controller.reportGoodURLResponse();
+    for (int i = 0; i < 7; ++i) controller.reportURLRequestFailure();  // testing off: 1, then 4
+    ASSERT_EQ(controller.networkState(), 4);
+    env.runLoop.advance(90.0);
+    controller.reportGoodURLResponse();
+
+    ASSERT_EQ(sender.calls.size(), 1u);
+    EXPECT_EQ(sender.calls[0].first, (pl::Array{pl::Value("ops@example.test")}));
+    EXPECT_EQ(sender.calls[0].second.computerName, "testhost");
+    EXPECT_EQ(sender.calls[0].second.failures, 7);
+    EXPECT_EQ(sender.calls[0].second.outageDuration, "90 seconds.");
+
+    controller.networkChanged();
+    controller.handleURLfailureOutageThreshholdPopup(8);
+    controller.applicationShouldTerminate();
+    EXPECT_EQ(monitors.calls, (std::vector<std::string>{"reevaluate", "test", "threshold 8", "stop"}));
+}
+
+}  // namespace
+}  // namespace vantorel
