@@ -1,3 +1,4 @@
+#include "base/LocalTime.h"
 #include "connection/ActivityLog.h"
 
 #include <algorithm>
@@ -20,19 +21,10 @@ std::size_t countCharacters(std::string_view text)
 
 std::string ActivityLog::stamp(Date date, bool use12Hour)
 {
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const auto seconds = static_cast<std::time_t>(std::floor(date.unixSeconds()));
-    std::tm local{};
-    if (!localtime_r(&seconds, &local)) return "??? ?? ??:??:?? ";
-    int hour = local.tm_hour;
-    if (use12Hour) {
-        hour %= 12;
-        if (hour == 0) hour = 12;
-    }
+    const std::tm local = localCalendarFields(date);
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%s %02d %d:%02d:%02d ", kMonths[local.tm_mon % 12], local.tm_mday, hour,
-                  local.tm_min, local.tm_sec);
+    std::snprintf(buffer, sizeof buffer, "%s %02d %d:%02d:%02d ", monthAbbreviation(local), local.tm_mday,
+                  displayHour(local, use12Hour), local.tm_min, local.tm_sec);
     return buffer;
 }
 

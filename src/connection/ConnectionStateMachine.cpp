@@ -1,3 +1,4 @@
+#include "base/LocalTime.h"
 #include "connection/ConnectionStateMachine.h"
 
 #include "connection/EnglishDuration.h"
@@ -26,14 +27,9 @@ const char* const kRed = "Red-Pearl-32.png";
 // the wrong year in the last days of December).
 std::string emailDate(Date date)
 {
-    const auto seconds = static_cast<std::time_t>(std::floor(date.unixSeconds()));
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::tm local = localCalendarFields(date);
     char text[64];
-    std::snprintf(text, sizeof text, "%s, %s %d, %d", kDays[local.tm_wday % 7], kMonths[local.tm_mon % 12],
+    std::snprintf(text, sizeof text, "%s, %s %d, %d", weekdayAbbreviation(local), monthAbbreviation(local),
                   local.tm_mday, local.tm_year + 1900);
     return text;
 }
@@ -41,16 +37,9 @@ std::string emailDate(Date date)
 // "3:04PM" or "15:04PM": the e-mail's times, hour without padding, then the day period.
 std::string emailTime(Date date, bool use12Hour)
 {
-    const auto seconds = static_cast<std::time_t>(std::floor(date.unixSeconds()));
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    int hour = local.tm_hour;
-    if (use12Hour) {
-        hour %= 12;
-        if (hour == 0) hour = 12;
-    }
+    const std::tm local = localCalendarFields(date);
     char text[32];
-    std::snprintf(text, sizeof text, "%d:%02d%s", hour, local.tm_min, local.tm_hour < 12 ? "AM" : "PM");
+    std::snprintf(text, sizeof text, "%d:%02d%s", displayHour(local, use12Hour), local.tm_min, dayPeriod(local));
     return text;
 }
 

@@ -1,3 +1,4 @@
+#include "base/LocalTime.h"
 #include "connection/OutageLog.h"
 
 #include "connection/EnglishDuration.h"
@@ -38,19 +39,10 @@ std::string outageEndedText(const char* prefix, const pl::Dict& event)
 
 std::string OutageLog::stamp(Date date, bool use12Hour)
 {
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const auto seconds = static_cast<std::time_t>(std::floor(date.unixSeconds()));
-    std::tm local{};
-    if (!localtime_r(&seconds, &local)) return "??? ?? ??:??:?? ?? \n";
-    int hour = local.tm_hour;
-    if (use12Hour) {
-        hour %= 12;
-        if (hour == 0) hour = 12;
-    }
+    const std::tm local = localCalendarFields(date);
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%s %02d %d:%02d:%02d %s \n", kMonths[local.tm_mon % 12], local.tm_mday,
-                  hour, local.tm_min, local.tm_sec, local.tm_hour < 12 ? "AM" : "PM");
+    std::snprintf(buffer, sizeof buffer, "%s %02d %d:%02d:%02d %s \n", monthAbbreviation(local), local.tm_mday,
+                  displayHour(local, use12Hour), local.tm_min, local.tm_sec, dayPeriod(local));
     return buffer;
 }
 
