@@ -14,6 +14,8 @@ struct InterfaceCounterReading {
     // counts as no traffic for that round.
     std::uint64_t receivedBytes = 0;
     std::uint64_t sentBytes = 0;
+    // The interface carries a default route: the machine's main connection.
+    bool carriesDefaultRoute = false;
 };
 
 // Reading failures are results: `ok` false with the reason in `error`.

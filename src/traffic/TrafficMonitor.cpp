@@ -85,6 +85,9 @@ CollectedSampleSet TrafficMonitor::collectRealtimeNICStats()
         logCounterError(snapshot.error);
     } else {
         lastCounterError_.clear();
+        primaryInterfaceKey.clear();
+        for (const InterfaceCounterReading& reading : snapshot.interfaces)
+            if (reading.carriesDefaultRoute && primaryInterfaceKey.empty()) primaryInterfaceKey = reading.name;
         for (const InterfaceCounterReading& reading : snapshot.interfaces) {
             if (reading.receivedBytes == 0 && reading.sentBytes == 0) continue;
             if (!lastStatsDict) {
@@ -265,7 +268,9 @@ void TrafficMonitor::processTrafficSampleForNetKey(const std::string& key, doubl
         // 14: choose a displayed interface while none is chosen.
         if (selectedNICTag == 0) {
             const std::int64_t count = nicMenuResetCount;
-            const bool choose = (key == "en0" && count <= 4) || (key == "en1" && count >= 10) ||
+            // Linux has no "en0"; the interface with the default route is the machine's main one.
+            const bool primary = key == "en0" || (!primaryInterfaceKey.empty() && key == primaryInterfaceKey);
+            const bool choose = (primary && count <= 4) || (key == "en1" && count >= 10) ||
                                 (key == "en2" && count >= 20) || count >= 22;
             const std::int64_t tag = choose ? statusMenuTagForBSDName(key) : -1;
             if (tag > 0) {

@@ -142,6 +142,8 @@ public:
     std::optional<Date> lastSampleDate;
     std::int64_t selectedNICTag = 0;
     std::string selectedPeaksNetworkBSDName;
+    // The local interface that carried a default route at the last reading, if any.
+    std::string primaryInterfaceKey;
     std::int64_t nicMenuResetCount = 0;
     std::int64_t menuTagCount = 0;
     bool weHaveEnoughSamplesForGraphDrawing = false;

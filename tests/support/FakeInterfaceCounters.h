@@ -27,7 +27,7 @@ public:
                 return;
             }
         }
-        interfaces.push_back(InterfaceCounterReading{name, displayName, received, sent});
+        interfaces.push_back(InterfaceCounterReading{name, displayName, received, sent, false});
     }
     // Adds to an interface's counters.
     void add(const std::string& name, std::uint64_t received, std::uint64_t sent)

@@ -51,6 +51,20 @@ TEST_F(SamplingRoundTest, FirstRoundRecordsCountersOnlyButProcessesRouterEntries
     EXPECT_DOUBLE_EQ(entry("eth0").hgUpSampleBuffer[0].value, 0.0);
 }
 
+TEST_F(SamplingRoundTest, TheInterfaceWithTheDefaultRouteIsDisplayedFirst)
+{
+    counters.set("eth1", 1000, 1000);
+    counters.set("wlan0", 1000, 1000, "Wi-Fi");
+    counters.interfaces.back().carriesDefaultRoute = true;
+    runRounds(1);
+    counters.add("eth1", 5000, 500);
+    counters.add("wlan0", 9000, 900);
+    runRounds(1);
+    EXPECT_EQ(monitor->primaryInterfaceKey, "wlan0");
+    EXPECT_EQ(monitor->selectedPeaksNetworkBSDName, "wlan0");
+    EXPECT_NE(monitor->selectedNICTag, 0);
+}
+
 TEST_F(SamplingRoundTest, CounterDecreaseCountsAsNoTrafficForThatDirection)
 {
     counters.set("eth0", 4294967000ull, 1000);

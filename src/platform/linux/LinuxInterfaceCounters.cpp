@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <linux/if.h>
 #include <linux/if_arp.h>
 #include <linux/if_link.h>
@@ -159,6 +162,48 @@ void LinuxInterfaceCounters::closeSocket()
     fd_ = -1;
 }
 
+namespace {
+
+std::string readProcTable(const char* path)
+{
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::set<std::string> defaultRouteInterfacesFromProcTables(std::string_view ipv4Routes, std::string_view ipv6Routes)
+{
+    constexpr unsigned long kRouteUp = 0x0001;
+    constexpr unsigned long kRouteReject = 0x0200;
+    std::set<std::string> interfaces;
+    auto eachLine = [](std::string_view table, auto&& handle) {
+        std::istringstream lines{std::string(table)};
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::vector<std::string> parts;
+            for (std::string part; fields >> part;) parts.push_back(part);
+            handle(parts);
+        }
+    };
+    // Iface Destination Gateway Flags RefCnt Use Metric Mask ...
+    eachLine(ipv4Routes, [&](const std::vector<std::string>& f) {
+        if (f.size() < 8 || f[0] == "Iface") return;
+        const unsigned long flags = std::strtoul(f[3].c_str(), nullptr, 16);
+        if (f[1] == "00000000" && f[7] == "00000000" && (flags & kRouteUp) && !(flags & kRouteReject))
+            interfaces.insert(f[0]);
+    });
+    // Destination PrefixLength Source SourcePrefix NextHop Metric RefCnt Use Flags Iface
+    eachLine(ipv6Routes, [&](const std::vector<std::string>& f) {
+        if (f.size() < 10) return;
+        const unsigned long flags = std::strtoul(f[8].c_str(), nullptr, 16);
+        if (f[0] == std::string(32, '0') && f[1] == "00" && (flags & kRouteUp) && !(flags & kRouteReject) && f[9] != "lo")
+            interfaces.insert(f[9]);
+    });
+    return interfaces;
+}
+
 InterfaceCounterSnapshot LinuxInterfaceCounters::read()
 {
     InterfaceCounterSnapshot snapshot;
@@ -232,8 +277,11 @@ InterfaceCounterSnapshot LinuxInterfaceCounters::read()
         }
         names[link.index] = {link.name, displayName};
         ++displayNameUses[displayName];
-        snapshot.interfaces.push_back(InterfaceCounterReading{link.name, displayName, link.received, link.sent});
+        snapshot.interfaces.push_back(InterfaceCounterReading{link.name, displayName, link.received, link.sent, false});
     }
+    const std::set<std::string> routed = defaultRouteInterfacesFromProcTables(
+        readProcTable("/proc/net/route"), readProcTable("/proc/net/ipv6_route"));
+    for (InterfaceCounterReading& reading : snapshot.interfaces) reading.carriesDefaultRoute = routed.contains(reading.name);
     names_ = std::move(names);
     // Two links of one kind would look alike in the menu; their kernel names tell them apart.
     for (InterfaceCounterReading& reading : snapshot.interfaces)

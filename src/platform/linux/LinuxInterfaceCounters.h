@@ -3,6 +3,7 @@
 #include "platform/InterfaceCounters.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ struct LinkTypeFacts {
 // "Ethernet", "Wi-Fi", "Bridge", "VPN", ... for a link; "Loopback" for loopback links (which the
 // counters never report).
 std::string interfaceDisplayName(const LinkTypeFacts& facts);
+
+// Interfaces with a usable default route in the kernel's /proc/net/route and /proc/net/ipv6_route
+// tables (rejecting routes and loopback left out).
+std::set<std::string> defaultRouteInterfacesFromProcTables(std::string_view ipv4Routes, std::string_view ipv6Routes);
 
 // Reads every link and its 64-bit byte counters with one rtnetlink RTM_GETLINK dump
 // (IFLA_STATS64). Display names come from the link type, the link kind and sysfs, looked up once
