@@ -5,6 +5,7 @@
 //
 //   history_bench [--repeat N] [--keep DIR]
 #include "plist/XmlPlist.h"
+#include "support/BenchChild.h"
 #include "traffic/NetworkHistoryFile.h"
 
 #include <algorithm>
@@ -13,40 +14,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
 using namespace vantorel;
+using namespace vantorel::bench;
 namespace fs = std::filesystem;
 
 constexpr std::int64_t kSlots = 1'296'000;  // 30 days at 2 s
 constexpr const char* kKeys[] = {"en0", "192.168.1.1#1", "192.168.1.1:5000"};
 constexpr double kDataBytes = 6.0 * static_cast<double>(kSlots) * 24.0;
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-long long statusBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0) return std::atoll(line.c_str() + length) * 1024;
-    return 0;
-}
 
 SampleRecord record(int interface, bool upload, std::int64_t i)
 {
@@ -98,7 +78,7 @@ int saveChild(const fs::path& file)
         std::fprintf(stderr, "save failed: %s\n", error.c_str());
         return 1;
     }
-    std::printf("seconds=%.6f\nrss_before=%lld\npeak_rss=%lld\n", secondsSince(start), before, statusBytes("VmHWM:"));
+    std::printf("seconds=%.6f\nrss_before=%lld\npeak_rss=%lld\n", secondsSince(start), before, peakRssBytes());
     return 0;
 }
 
@@ -131,68 +111,8 @@ int loadChild(const fs::path& file)
             intact += same ? 1 : 0;
         }
     }
-    std::printf("seconds=%.6f\npeak_rss=%lld\nbuffers=%d\n", elapsed, statusBytes("VmHWM:"), intact);
+    std::printf("seconds=%.6f\npeak_rss=%lld\nbuffers=%d\n", elapsed, peakRssBytes(), intact);
     return 0;
-}
-
-using Figures = std::map<std::string, double>;
-
-// Runs a child and collects its key=value lines.
-bool run(std::vector<std::string> arguments, Figures& figures)
-{
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (spawned != 0) {
-        ::close(pipeFds[0]);
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        return false;
-    }
-    std::string output;
-    char chunk[4096];
-    ssize_t got = 0;
-    while ((got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0) output.append(chunk, static_cast<std::size_t>(got));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s %s failed\n", arguments[0].c_str(), arguments.size() > 1 ? arguments[1].c_str() : "");
-        return false;
-    }
-    std::size_t at = 0;
-    while (at < output.size()) {
-        const std::size_t end = std::min(output.find('\n', at), output.size());
-        const std::string line = output.substr(at, end - at);
-        if (const auto equals = line.find('='); equals != std::string::npos)
-            figures[line.substr(0, equals)] = std::atof(line.c_str() + equals + 1);
-        at = end + 1;
-    }
-    return true;
-}
-
-// Best of `repeat` runs for times, largest of the memory figures.
-bool best(const std::vector<std::string>& arguments, int repeat, Figures& result)
-{
-    for (int i = 0; i < repeat; ++i) {
-        Figures figures;
-        if (!run(arguments, figures)) return false;
-        for (const auto& [key, value] : figures) {
-            const bool time = key.find("seconds") != std::string::npos;
-            if (!result.count(key)) result[key] = value;
-            else result[key] = time ? std::min(result[key], value) : std::max(result[key], value);
-        }
-    }
-    return true;
 }
 
 int orchestrate(const char* self, int repeat, const fs::path& folder)
@@ -205,17 +125,17 @@ int orchestrate(const char* self, int repeat, const fs::path& folder)
                 "best of %d runs each (plistlib: 1)\n",
                 static_cast<long long>(kSlots), repeat);
     std::fflush(stdout);
-    if (!best({self, "save-child", ours.string()}, repeat, save)) return 1;
+    if (!bestOf({self, "save-child", ours.string()}, repeat, save)) return 1;
     // The same save onto a memory file system, where the final sync costs nothing.
     const fs::path shm = "/dev/shm";
     std::optional<fs::path> inMemory;
     if (fs::is_directory(shm)) {
         inMemory = shm / ("history-bench-" + std::to_string(::getpid()) + ".vrnh");
-        if (!best({self, "save-child", inMemory->string()}, repeat, saveInMemory)) return 1;
+        if (!bestOf({self, "save-child", inMemory->string()}, repeat, saveInMemory)) return 1;
         fs::remove(*inMemory);
     }
-    if (!best({self, "load-child", ours.string()}, repeat, load)) return 1;
-    if (!best({"python3", script, ours.string(), theirs.string()}, 1, python)) return 1;
+    if (!bestOf({self, "load-child", ours.string()}, repeat, load)) return 1;
+    if (!bestOf({"python3", script, ours.string(), theirs.string()}, 1, python)) return 1;
 
     const double mb = 1e6;
     const double fileBytes = static_cast<double>(fs::file_size(ours));
@@ -247,29 +167,5 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "save-child") == 0) return saveChild(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "load-child") == 0) return loadChild(argv[2]);
 
-    int repeat = 3;
-    std::optional<fs::path> keep;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
-            repeat = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
-            keep = argv[++i];
-        } else {
-            std::fprintf(stderr, "usage: %s [--repeat N] [--keep DIR]\n", argv[0]);
-            return 2;
-        }
-    }
-    fs::path folder;
-    if (keep) {
-        folder = *keep;
-        fs::create_directories(folder);
-    } else {
-        std::string pattern = (fs::temp_directory_path() / "history-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return 1;
-        folder = pattern;
-    }
-    const fs::path self = fs::read_symlink("/proc/self/exe");
-    const int status = orchestrate(self.c_str(), repeat, folder);
-    if (!keep) fs::remove_all(folder);
-    return status;
+    return runMeasurements(argc, argv, "history-bench", orchestrate);
 }

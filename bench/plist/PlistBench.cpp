@@ -5,44 +5,22 @@
 //
 //   plist_bench [--repeat N] [--keep DIR]
 #include "plist/XmlPlist.h"
+#include "support/BenchChild.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
 using namespace vantorel;
+using namespace vantorel::bench;
 namespace fs = std::filesystem;
 
 constexpr std::size_t kDataBytes = 31'104'000;  // 1,296,000 sample records of 24 bytes
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-long long peakRssBytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
-    return 0;
-}
 
 pl::Data payload(int seed)
 {
@@ -132,66 +110,6 @@ int readChild(const fs::path& file)
     return 0;
 }
 
-using Figures = std::map<std::string, double>;
-
-// Runs a child and collects its key=value lines.
-bool run(std::vector<std::string> arguments, Figures& figures)
-{
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (spawned != 0) {
-        ::close(pipeFds[0]);
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        return false;
-    }
-    std::string output;
-    char chunk[4096];
-    ssize_t got = 0;
-    while ((got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0) output.append(chunk, static_cast<std::size_t>(got));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s %s failed\n", arguments[0].c_str(), arguments.size() > 1 ? arguments[1].c_str() : "");
-        return false;
-    }
-    std::size_t at = 0;
-    while (at < output.size()) {
-        const std::size_t end = std::min(output.find('\n', at), output.size());
-        const std::string line = output.substr(at, end - at);
-        if (const auto equals = line.find('='); equals != std::string::npos)
-            figures[line.substr(0, equals)] = std::atof(line.c_str() + equals + 1);
-        at = end + 1;
-    }
-    return true;
-}
-
-// Best of `repeat` runs for every figure named "seconds"/"atomic_seconds"; others from the last.
-bool best(const std::vector<std::string>& arguments, int repeat, Figures& result)
-{
-    for (int i = 0; i < repeat; ++i) {
-        Figures figures;
-        if (!run(arguments, figures)) return false;
-        for (const auto& [key, value] : figures) {
-            const bool time = key.find("seconds") != std::string::npos;
-            if (time && result.count(key)) result[key] = std::min(result[key], value);
-            else result[key] = value;
-        }
-    }
-    return true;
-}
-
 int orchestrate(const char* self, int repeat, const fs::path& folder)
 {
     const fs::path ours = folder / "ours.plist";
@@ -201,10 +119,10 @@ int orchestrate(const char* self, int repeat, const fs::path& folder)
     std::printf("plist_bench: six <data> values of %zu bytes plus a few hundred small keys; best of %d runs each\n",
                 kDataBytes, repeat);
     std::fflush(stdout);
-    if (!best({self, "write-child", ours.string()}, repeat, ourWrite)) return 1;
-    if (!best({self, "read-child", ours.string()}, repeat, ourRead)) return 1;
-    if (!best({"python3", script, "write", theirs.string()}, repeat, pyWrite)) return 1;
-    if (!best({"python3", script, "read", ours.string()}, repeat, pyRead)) return 1;
+    if (!bestOf({self, "write-child", ours.string()}, repeat, ourWrite)) return 1;
+    if (!bestOf({self, "read-child", ours.string()}, repeat, ourRead)) return 1;
+    if (!bestOf({"python3", script, "write", theirs.string()}, repeat, pyWrite)) return 1;
+    if (!bestOf({"python3", script, "read", ours.string()}, repeat, pyRead)) return 1;
 
     const double fileBytes = static_cast<double>(fs::file_size(ours));
     const double mb = 1e6;
@@ -232,29 +150,5 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "write-child") == 0) return writeChild(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "read-child") == 0) return readChild(argv[2]);
 
-    int repeat = 3;
-    std::optional<fs::path> keep;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
-            repeat = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
-            keep = argv[++i];
-        } else {
-            std::fprintf(stderr, "usage: %s [--repeat N] [--keep DIR]\n", argv[0]);
-            return 2;
-        }
-    }
-    fs::path folder;
-    if (keep) {
-        folder = *keep;
-        fs::create_directories(folder);
-    } else {
-        std::string pattern = (fs::temp_directory_path() / "plist-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return 1;
-        folder = pattern;
-    }
-    const fs::path self = fs::read_symlink("/proc/self/exe");
-    const int status = orchestrate(self.c_str(), repeat, folder);
-    if (!keep) fs::remove_all(folder);
-    return status;
+    return runMeasurements(argc, argv, "plist-bench", orchestrate);
 }
