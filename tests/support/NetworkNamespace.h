@@ -1,20 +1,13 @@
 #pragma once
 
+#include "support/Subprocess.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace vantorel::test {
-
-struct CommandResult {
-    int exitStatus = -1;  // the exit code; -1 when the command could not run or was killed
-    std::string output;   // standard output and standard error together
-    bool ok() const { return exitStatus == 0; }
-};
-
-// Runs a program (looked up in PATH, no shell) and collects what it prints.
-CommandResult runCommand(const std::vector<std::string>& argv);
 
 // A network namespace made for one test ("vantorel-<pid>-<n>") with its loopback interface up,
 // deleted when the object goes. Nothing done inside it reaches the host's network or sysctls.

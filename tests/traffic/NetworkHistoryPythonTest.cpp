@@ -2,19 +2,13 @@
 // "hgSampleSlotsAllocated" x 24 bytes, and files plistlib writes with the same keys load here.
 #include "plist/XmlPlist.h"
 #include "support/Fakes.h"
+#include "support/Subprocess.h"
 #include "traffic/HistoryFileSupport.h"
 #include "traffic/NetworkHistoryFile.h"
 
 #include <gmock/gmock.h>
 
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace vantorel {
 namespace {
@@ -136,48 +130,12 @@ pl::Array events()
                      pl::Dict{{"logEntryType", 2}, {"eventDate", Date(800'000'600.0)}, {"failureCount", 7}}};
 }
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
-
-// Runs python3 without a shell, its output collected in a file.
-Outcome runPython(const std::vector<std::string>& arguments, const std::filesystem::path& outputFile)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> all{"python3", "-c", kScript};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : all) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    Outcome outcome;
-    const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        outcome.output = "cannot start python3";
-        return outcome;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(outputFile);
-    std::ostringstream text;
-    text << in.rdbuf();
-    outcome.output = text.str();
-    return outcome;
-}
-
 class NetworkHistoryPythonTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const Outcome probe = runPython({"probe", "/dev/null"}, folder.path() / "probe.txt");
-        if (probe.output == "cannot start python3") GTEST_SKIP() << "python3 is not installed";
+        const test::CommandResult probe = test::runPython(kScript, {"probe", "/dev/null"});
+        if (!probe.started) GTEST_SKIP() << "python3 is not installed";
     }
     test::TemporaryFolder folder;
 };
@@ -196,15 +154,15 @@ TEST_F(NetworkHistoryPythonTest, PlistlibReadsEveryKeyAndWholeBuffersOfOurFiles)
     const auto path = folder.path() / "Network Log 1.vrnh";
     std::string error;
     ASSERT_TRUE(writeNetworkHistoryFile(path, NetworkHistorySave{&table, keys, &logEvents, kURLs}, &error)) << error;
-    const Outcome outcome = runPython({"check", path.string()}, folder.path() / "check.txt");
-    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    const test::CommandResult outcome = test::runPython(kScript, {"check", path.string()});
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.output;
 }
 
 TEST_F(NetworkHistoryPythonTest, FilesPlistlibWritesLoadHere)
 {
     const auto path = folder.path() / "theirs.vrnh";
-    const Outcome outcome = runPython({"write", path.string()}, folder.path() / "write.txt");
-    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    const test::CommandResult outcome = test::runPython(kScript, {"write", path.string()});
+    ASSERT_EQ(outcome.exitStatus, 0) << outcome.output;
 
     pl::ReadResult read = pl::readXmlFile(path);
     ASSERT_TRUE(read) << read.error;
