@@ -9,24 +9,20 @@
 #include "base/StderrLogger.h"
 #include "ping/GBZOPing.h"
 #include "support/BlockingRunLoop.h"
+#include "support/Subprocess.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace vantorel;
 
@@ -79,39 +75,10 @@ std::optional<double> median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
-std::string runAndCapture(const std::vector<std::string>& argv)
-{
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    std::vector<char*> args;
-    for (const auto& word : argv) args.push_back(const_cast<char*>(word.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string output;
-    if (error == 0) {
-        char buffer[4096];
-        ssize_t count = 0;
-        while ((count = read(fds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(count));
-        int status = 0;
-        waitpid(pid, &status, 0);
-    } else {
-        output = std::string("cannot run ") + argv[0] + ": " + std::strerror(error);
-    }
-    close(fds[0]);
-    return output;
-}
-
 // iputils ping at the engine's pace: one request every 0.2 s.
 std::vector<double> iputilsRoundTrips(const std::string& address, int count)
 {
-    const std::string output = runAndCapture({"ping", "-n", "-c", std::to_string(count), "-i", "0.2", address});
+    const std::string output = test::runCommand({"ping", "-n", "-c", std::to_string(count), "-i", "0.2", address}).output;
     std::vector<double> times;
     static const std::regex timeField(R"(time=([0-9.]+) ms)");
     for (std::sregex_iterator it(output.begin(), output.end(), timeField), end; it != end; ++it)
