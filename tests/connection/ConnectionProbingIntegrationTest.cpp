@@ -9,6 +9,7 @@
 #include "support/Fakes.h"
 #include "support/LocalHttpServer.h"
 #include "support/QtEventWait.h"
+#include "RecordingReports.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -27,17 +28,6 @@ namespace {
 using test::LocalHttpServer;
 using test::ScriptedResponse;
 using Kind = ScriptedResponse::Kind;
-
-class RecordingReports final : public ConnectionReports {
-public:
-    void reportGoodURLResponse() override { reports.emplace_back("goodURL"); }
-    void reportURLRequestFailure() override { reports.emplace_back("failedURL"); }
-    void reportGoodIPAddressResponse() override { reports.emplace_back("goodIP"); }
-    void reportIPAddressRequestFailure() override { reports.emplace_back("failedIP"); }
-    void reportStoppingURLTester() override { reports.emplace_back("stopping"); }
-    std::optional<std::string> customUserAgent() const override { return "VantorelProbeTest/1.0"; }
-    std::vector<std::string> reports;
-};
 
 class ConnectionProbingIntegrationTest : public ::testing::Test {
 protected:
@@ -67,6 +57,7 @@ protected:
         tp.preferences.set(kConnectionTestIntervalTagKey, pl::Value(10));  // 1 s
 
         tester = std::make_unique<connectionTester>(platform, log);
+        reports.userAgent = "VantorelProbeTest/1.0";
         tester->setConnectionStatusCenter(&reports);
         tester->setHttpClient(&http);
         tester->setPingEngineFactory(systemPingEngineFactory(runLoop, tp.log));
@@ -89,7 +80,7 @@ protected:
                       tp.powerEvents, tp.desktop,     tp.log,   tp.interfaceCounters};
     ActivityLog log{runLoop};
     std::vector<std::string> lines;
-    RecordingReports reports;
+    test::RecordingReports reports;
     QtHttpClient http{"Vantorel/test"};
     LocalHttpServer server;
     std::unique_ptr<connectionTester> tester;

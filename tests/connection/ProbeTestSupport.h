@@ -7,6 +7,7 @@
 #include "plist/XmlPlist.h"
 #include "support/FakeHttpClient.h"
 #include "support/Fakes.h"
+#include "RecordingReports.h"
 #include "RecordingTestRegimeView.h"
 
 #include <gtest/gtest.h>
@@ -18,20 +19,6 @@
 #include <vector>
 
 namespace vantorel::test {
-
-// The controller as the tester sees it: every report in order.
-class RecordingReports final : public ConnectionReports {
-public:
-    void reportGoodURLResponse() override { reports.emplace_back("goodURL"); }
-    void reportURLRequestFailure() override { reports.emplace_back("failedURL"); }
-    void reportGoodIPAddressResponse() override { reports.emplace_back("goodIP"); }
-    void reportIPAddressRequestFailure() override { reports.emplace_back("failedIP"); }
-    void reportStoppingURLTester() override { reports.emplace_back("stopping"); }
-    std::optional<std::string> customUserAgent() const override { return userAgent; }
-
-    std::vector<std::string> reports;
-    std::optional<std::string> userAgent;
-};
 
 // What the fake engines were asked to do; the test answers through the tester's delegate calls.
 struct PingRecord {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "connection/ConnectionReports.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantorel::test {
+
+// The controller as the tester sees it: every report in order.
+class RecordingReports final : public ConnectionReports {
+public:
+    void reportGoodURLResponse() override { reports.emplace_back("goodURL"); }
+    void reportURLRequestFailure() override { reports.emplace_back("failedURL"); }
+    void reportGoodIPAddressResponse() override { reports.emplace_back("goodIP"); }
+    void reportIPAddressRequestFailure() override { reports.emplace_back("failedIP"); }
+    void reportStoppingURLTester() override { reports.emplace_back("stopping"); }
+    std::optional<std::string> customUserAgent() const override { return userAgent; }
+
+    std::vector<std::string> reports;
+    std::optional<std::string> userAgent;
+};
+
+}  // namespace vantorel::test
