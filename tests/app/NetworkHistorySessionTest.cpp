@@ -53,6 +53,19 @@ protected:
         env.preferences.set("lastNSHSaveFile", "Network Log 3.vrnh");
         env.preferences.set("networkStatusHistoryAutoSaveFileNameNumber", "3");
     }
+
+    // One row of a table of launches: records cleared, the last session (one URL Monitor open)
+    // saved in the autosave folder, and the next launch prepared with autoload policy `policy`.
+    void saveSessionWithAMonitorForTheNextLaunch(std::int64_t policy)
+    {
+        host.clearRecords();
+        env.dialogs.alerts.clear();
+        rememberAutosaveFolder(sessionsFolder());
+        host.monitorNames = {"URL Monitor Session 2.vrms"};
+        session->autosaveDirectoryURL = sessionsFolder();
+        saveAndReplaceHistory(lastFile());
+        prepareSecondLaunch(policy);
+    }
 };
 
 TEST_F(NetworkHistorySessionTest, FileNamesAndNumbering)
@@ -132,13 +145,7 @@ TEST_F(NetworkHistorySessionTest, StartUpQuestionAndItsThreeAnswers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host.clearRecords();
-        env.dialogs.alerts.clear();
-        rememberAutosaveFolder(sessionsFolder());
-        host.monitorNames = {"URL Monitor Session 2.vrms"};
-        session->autosaveDirectoryURL = sessionsFolder();
-        saveAndReplaceHistory(lastFile());
-        prepareSecondLaunch(1);
+        saveSessionWithAMonitorForTheNextLaunch(1);
         session = nullptr;
         makeSession();
 
@@ -189,13 +196,7 @@ TEST_F(NetworkHistorySessionTest, PoliciesWithoutTheQuestion)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host.clearRecords();
-        env.dialogs.alerts.clear();
-        rememberAutosaveFolder(sessionsFolder());
-        host.monitorNames = {"URL Monitor Session 2.vrms"};
-        session->autosaveDirectoryURL = sessionsFolder();
-        saveAndReplaceHistory(lastFile());
-        prepareSecondLaunch(c.policy);
+        saveSessionWithAMonitorForTheNextLaunch(c.policy);
         if (c.autosaveOff) env.preferences.set("autosaveOff", true);
         else env.preferences.remove("autosaveOff");
         if (!c.fileExists) std::filesystem::remove(lastFile());
