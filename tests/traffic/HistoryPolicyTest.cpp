@@ -127,19 +127,23 @@ protected:
         for (const auto& [key, e] : monitor->masterNIClookup) result.insert(key);
         return result;
     }
+    // The next allocation fails, so the relief step runs; later ones succeed.
+    void failTheNextAllocation()
+    {
+        monitor->callocFunction = [failures = 1](std::size_t n, std::size_t size) mutable -> void* {
+            if (failures > 0) {
+                --failures;
+                return nullptr;
+            }
+            return std::calloc(n, size);
+        };
+    }
 };
 
 TEST_F(MemoryReliefTest, FirstReliefStepDropsTheThreeLeastViewedOfTen)
 {
     makeTenViewedInterfaces();
-    int failures = 1;
-    monitor->callocFunction = [&](std::size_t n, std::size_t size) -> void* {
-        if (failures > 0) {
-            --failures;
-            return nullptr;
-        }
-        return std::calloc(n, size);
-    };
+    failTheNextAllocation();
     void* block = monitor->VRPsmartcalloc(1000, 24);
     ASSERT_NE(block, nullptr);
     std::free(block);
@@ -204,14 +208,7 @@ TEST_F(MemoryReliefTest, TheInterfaceBeingGrownSurvivesReliefThatWouldDropIt)
     fillHistory(leastViewed, 95, [](std::int64_t i) { return static_cast<double>(i); });
     maxHistoryGraphSamples = 1000;
     hgSampleBufferIncrementSize = 100;
-    int failures = 1;
-    monitor->callocFunction = [&](std::size_t n, std::size_t size) -> void* {
-        if (failures > 0) {
-            --failures;
-            return nullptr;
-        }
-        return std::calloc(n, size);
-    };
+    failTheNextAllocation();
     monitor->reallocateBuffersIfNeeded("k9");
     ASSERT_EQ(monitor->masterNIClookup.count("k9"), 1u);
     EXPECT_EQ(leastViewed.hgSampleSlotsAllocated, 200);
