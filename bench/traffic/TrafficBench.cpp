@@ -57,22 +57,13 @@ public:
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-struct Controller {
-    double testInterval = 2.0;
-    std::int64_t maxHistoryGraphSamples = 1'296'000;
-    std::int64_t hgSampleBufferIncrementSize = 10000;
-    std::int64_t maxNICsToSave = 3;
-    std::int64_t numberOfEmptySamplesUntilDeviceExpires = 1000;
-    pl::Dict ipToDeviceNameDictionary;
-    pl::Dict userAssignedDevicePropertiesDict;
-    bool statusMenuState = true;
-    TrafficSettings settings()
-    {
-        return TrafficSettings{testInterval, maxHistoryGraphSamples, hgSampleBufferIncrementSize, maxNICsToSave,
-                               numberOfEmptySamplesUntilDeviceExpires, ipToDeviceNameDictionary,
-                               userAssignedDevicePropertiesDict, statusMenuState};
-    }
-};
+TrafficParameters benchParameters()
+{
+    TrafficParameters parameters;
+    parameters.maxHistoryGraphSamples = 1'296'000;
+    parameters.maxNICsToSave = 3;
+    return parameters;
+}
 
 struct DrawingDelegate final : TrafficMonitorDelegate {
     void drawSpeedInStatusItemWithFirstString(std::string_view first, std::string_view second) override
@@ -87,10 +78,10 @@ void benchSample(std::int64_t samples)
     test::TestPlatform env;
     Platform platform = env.platform();
     NoCounters counters;
-    Controller controller;
-    controller.hgSampleBufferIncrementSize = samples + 1000;  // the buffer never fills during the run
+    TrafficParameters parameters = benchParameters();
+    parameters.hgSampleBufferIncrementSize = samples + 1000;  // the buffer never fills during the run
     DrawingDelegate delegate;
-    TrafficMonitor monitor(platform, counters, controller.settings(), &delegate);
+    TrafficMonitor monitor(platform, counters, parameters, &delegate);
     monitor.networkGraphWidth = 800.0;
     monitor.hgDownDrawBuffer.assign(1000, 0);
     monitor.hgUpDrawBuffer.assign(1000, 0);
@@ -152,8 +143,7 @@ void benchDrawBuffers(std::int64_t records, int repeats)
     env.systemInfo.processors = system.activeProcessorCount();
     Platform platform = env.platform();
     NoCounters counters;
-    Controller controller;
-    TrafficMonitor monitor(platform, counters, controller.settings());
+    TrafficMonitor monitor(platform, counters, benchParameters());
     monitor.historyGraphViewWidth = 900.0;  // 850 columns
 
     InterfaceEntry entry;

@@ -10,12 +10,6 @@ namespace vantorel {
 
 namespace {
 
-constexpr const char* kAutoloadPolicyKey = "autoloadPolicyPopupButtonTag";
-constexpr const char* kLastSaveFileKey = "lastNSHSaveFile";
-constexpr const char* kAutosaveOffKey = "autosaveOff";
-constexpr const char* kAutosaveNumberKey = "networkStatusHistoryAutoSaveFileNameNumber";
-constexpr const char* kURLMonitorNumberKey = "autosaveFilenumber";
-constexpr const char* kPlainBookmarkKey = "pre10_7_3_autosaveDirectory_as_NSData";
 
 // The answers of the start-up question, in the order of its buttons.
 constexpr int kLoadLastConfiguration = kAlertFirstButtonReturn;
@@ -57,10 +51,19 @@ void removeLeftoverTemporaryFiles(const std::filesystem::path& target)
 
 }  // namespace
 
-NetworkHistorySession::NetworkHistorySession(Platform& platform, NetworkHistorySessionHost& host,
-                                             NetworkHistorySessionVariables variables)
-    : platform_(platform), host_(host), variables_(variables)
+NetworkHistorySession::NetworkHistorySession(Platform& platform, Settings& settings, NetworkHistorySessionHost& host)
+    : platform_(platform), settings_(settings), host_(host)
 {
+    readSettings();
+}
+
+void NetworkHistorySession::readSettings()
+{
+    autoloadPolicy = settings_.integer(Setting::autoloadPolicyPopupButtonTag);
+    NSH_AutoSaveFileName = settings_.string(Setting::lastNSHSaveFile);
+    // Only the integer value 1 switches autosave off.
+    NSH_AutoSaveState = settings_.integer(Setting::autosaveOff) != 1;
+    networkStatusHistoryAutosaveFilenumber = settings_.integer(Setting::networkStatusHistoryAutoSaveFileNameNumber);
 }
 
 NetworkHistorySession::~NetworkHistorySession() = default;
@@ -69,7 +72,7 @@ NetworkHistorySession::~NetworkHistorySession() = default;
 
 std::vector<std::string> NetworkHistorySession::trimmedmasterNIClookupForFileSave() const
 {
-    return trimmedmasterNIClookupKeysForFileSave(host_.trafficMonitor(), host_.maxNICsToSave());
+    return trimmedmasterNIClookupKeysForFileSave(host_.trafficMonitor(), host_.trafficMonitor().parameters.maxNICsToSave);
 }
 
 bool NetworkHistorySession::saveNetworkLogWithFileURL(const std::filesystem::path& fileURL)
@@ -94,46 +97,46 @@ bool NetworkHistorySession::saveNetworkLogWithFileURL(const std::filesystem::pat
         platform_.log.error(error);
         return false;
     }
-    if (variables_.NSH_AutoSaveFileName)
-        platform_.preferences.set(kLastSaveFileKey, *variables_.NSH_AutoSaveFileName);
+    if (NSH_AutoSaveFileName)
+        settings_.setString(Setting::lastNSHSaveFile, *NSH_AutoSaveFileName);
     else
-        platform_.preferences.remove(kLastSaveFileKey);
+        settings_.remove(Setting::lastNSHSaveFile);
     return true;
 }
 
 void NetworkHistorySession::autoSaveNetworkStatusHistory()
 {
-    if (!variables_.NSH_AutoSaveState || askingForAutosaveDirectory) return;
+    if (!NSH_AutoSaveState || askingForAutosaveDirectory) return;
     if (!autosaveDirectoryURL) getAutosaveDirectory();
     if (!autosaveDirectoryURL) {
         platform_.log.warning("Network history not autosaved: no autosave folder");
         return;
     }
-    if (!variables_.NSH_AutoSaveFileName) variables_.NSH_AutoSaveFileName = getNetworkStatusHistoryAutoSaveFilename();
-    saveNetworkLogWithFileURL(*autosaveDirectoryURL / *variables_.NSH_AutoSaveFileName);
+    if (!NSH_AutoSaveFileName) NSH_AutoSaveFileName = getNetworkStatusHistoryAutoSaveFilename();
+    saveNetworkLogWithFileURL(*autosaveDirectoryURL / *NSH_AutoSaveFileName);
 }
 
 std::string NetworkHistorySession::getNetworkStatusHistoryAutoSaveFilename()
 {
-    std::int64_t& number = variables_.networkStatusHistoryAutosaveFilenumber;
+    std::int64_t& number = networkStatusHistoryAutosaveFilenumber;
     if (number == 0) number = 1;
     return "Network Log " + decimalString(number) + "." + std::string(kNetworkHistoryExtension);
 }
 
 void NetworkHistorySession::incrementAutosaveFileNumber()
 {
-    std::int64_t& number = variables_.networkStatusHistoryAutosaveFilenumber;
+    std::int64_t& number = networkStatusHistoryAutosaveFilenumber;
     ++number;
-    platform_.preferences.set(kAutosaveNumberKey, decimalString(number));
-    variables_.NSH_AutoSaveFileName.reset();
+    settings_.setInteger(Setting::networkStatusHistoryAutoSaveFileNameNumber, number);
+    NSH_AutoSaveFileName.reset();
 }
 
 std::string NetworkHistorySession::getULMonitorAutosaveFilename()
 {
     if (autosaveFilenumber == 0)
-        if (auto stored = platform_.preferences.integer(kURLMonitorNumberKey)) autosaveFilenumber = *stored;
+        autosaveFilenumber = settings_.integer(Setting::autosaveFilenumber);
     ++autosaveFilenumber;
-    platform_.preferences.set(kURLMonitorNumberKey, decimalString(autosaveFilenumber));
+    settings_.setInteger(Setting::autosaveFilenumber, autosaveFilenumber);
     return "URL Monitor Session " + decimalString(autosaveFilenumber) + ".vrms";
 }
 
@@ -152,7 +155,7 @@ void NetworkHistorySession::saveNetworkHistorySession()
     if (chosen->extension() != "." + std::string(kNetworkHistoryExtension))
         *chosen += "." + std::string(kNetworkHistoryExtension);
     saveNetworkLogWithFileURL(*chosen);
-    variables_.NSH_AutoSaveFileName = chosen->filename().string();
+    NSH_AutoSaveFileName = chosen->filename().string();
 }
 
 // --- Loading ---
@@ -216,8 +219,8 @@ bool NetworkHistorySession::loadNetworkLogFromDict(std::optional<pl::Dict> root,
     TrafficMonitor& traffic = host_.trafficMonitor();
     NetworkHistoryLoadOptions options;
     options.includeData = includeData;
-    options.capacity = host_.maxHistoryGraphSamples();
-    options.hgSampleBufferIncrementSize = host_.hgSampleBufferIncrementSize();
+    options.capacity = host_.trafficMonitor().parameters.maxHistoryGraphSamples;
+    options.hgSampleBufferIncrementSize = host_.trafficMonitor().parameters.hgSampleBufferIncrementSize;
     options.callocFunction = traffic.callocFunction;
     const std::string name = std::filesystem::path(source).filename().string();
     options.progress = [this, &name](std::size_t index, std::size_t count) {
@@ -256,21 +259,17 @@ bool NetworkHistorySession::loadNetworkLogFromDict(std::optional<pl::Dict> root,
 
 void NetworkHistorySession::loadLastNetworkHistorySessionOrStartFresh()
 {
-    PreferencesStore& prefs = platform_.preferences;
-    const std::int64_t policy = prefs.integer(kAutoloadPolicyKey).value_or(1);
-    variables_.autoloadPolicy = policy;
+    readSettings();
+    const std::int64_t policy = autoloadPolicy;
     host_.showAutoloadPolicy(policy);
-    variables_.NSH_AutoSaveFileName = prefs.string(kLastSaveFileKey);
-    variables_.NSH_AutoSaveState = prefs.integer(kAutosaveOffKey).value_or(0) != 1;
-    host_.showAutosaveState(variables_.NSH_AutoSaveState);
-    if (auto number = prefs.integer(kAutosaveNumberKey)) variables_.networkStatusHistoryAutosaveFilenumber = *number;
+    host_.showAutosaveState(NSH_AutoSaveState);
 
     getAutosaveDirectory();
 
-    const bool autosave = variables_.NSH_AutoSaveState;
+    const bool autosave = NSH_AutoSaveState;
     std::optional<std::filesystem::path> lastFile;
-    if (autosaveDirectoryURL && variables_.NSH_AutoSaveFileName)
-        lastFile = *autosaveDirectoryURL / *variables_.NSH_AutoSaveFileName;
+    if (autosaveDirectoryURL && NSH_AutoSaveFileName)
+        lastFile = *autosaveDirectoryURL / *NSH_AutoSaveFileName;
 
     // A last session that is there but does not load is kept as it is: the autosave moves on to
     // a new file rather than replacing it.
@@ -329,7 +328,7 @@ void NetworkHistorySession::loadLastNetworkHistorySessionOrStartFresh()
 void NetworkHistorySession::getAutosaveDirectory()
 {
     if (autosaveDirectoryURL) return;
-    const auto bookmark = platform_.preferences.data(kPlainBookmarkKey);
+    const auto bookmark = settings_.data(Setting::plainAutosaveDirectoryBookmark);
     if (!bookmark) {
         askForAutosaveDirectory();
         return;
@@ -362,11 +361,11 @@ void NetworkHistorySession::askForAutosaveDirectory()
         } else {
             autosaveDirectoryURL = folder;
             const std::string path = folder.string();
-            platform_.preferences.set(kPlainBookmarkKey, pl::Data(path.begin(), path.end()));
+            settings_.setData(Setting::plainAutosaveDirectoryBookmark, pl::Data(path.begin(), path.end()));
         }
     }
     askingForAutosaveDirectory = false;
-    if (variables_.NSH_AutoSaveState) {
+    if (NSH_AutoSaveState) {
         incrementAutosaveFileNumber();
         startAutosaveTimer();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Settings.h"
 #include "platform/Platform.h"
 #include "plist/Value.h"
 #include "traffic/TrafficMonitor.h"
@@ -20,10 +21,8 @@ class NetworkHistorySessionHost {
 public:
     virtual ~NetworkHistorySessionHost() = default;
 
+    // The interfaces and their history, with the capacities in force.
     virtual TrafficMonitor& trafficMonitor() = 0;
-    virtual std::int64_t maxNICsToSave() const = 0;
-    virtual std::int64_t maxHistoryGraphSamples() const = 0;
-    virtual std::int64_t hgSampleBufferIncrementSize() const = 0;
 
     // The connection outage log events; a load replaces them and then rebuilds the log text.
     virtual pl::Array& networkOutageLogEvents() = 0;
@@ -50,15 +49,6 @@ public:
     virtual void showAutoloadPolicy(std::int64_t tag) { (void)tag; }
 };
 
-// The controller's variables this session reads and writes. They stay the controller's
-// variables (the preferences window reads them too); the session holds references.
-struct NetworkHistorySessionVariables {
-    bool& NSH_AutoSaveState;
-    std::optional<std::string>& NSH_AutoSaveFileName;
-    std::int64_t& networkStatusHistoryAutosaveFilenumber;
-    std::int64_t& autoloadPolicy;
-};
-
 // The network history session: the autosave folder and its stored bookmark, the autosave file
 // names and numbering, the 900 s autosave, saving and opening session files, and the start-up
 // choice between the last session and a fresh start. Owned by the application controller.
@@ -67,7 +57,7 @@ public:
     static constexpr double kAutosaveInterval = 900.0;
     static constexpr const char* kAutosaveFolderName = "Vantorel Sessions";
 
-    NetworkHistorySession(Platform& platform, NetworkHistorySessionHost& host, NetworkHistorySessionVariables variables);
+    NetworkHistorySession(Platform& platform, Settings& settings, NetworkHistorySessionHost& host);
     ~NetworkHistorySession();
     NetworkHistorySession(const NetworkHistorySession&) = delete;
     NetworkHistorySession& operator=(const NetworkHistorySession&) = delete;
@@ -115,6 +105,11 @@ public:
     bool hasAutoSaveTimer() const { return NSH_AutoSaveTimer && NSH_AutoSaveTimer->isValid(); }
 
     // --- State (the controller's variables of this subsystem) ---
+    // Read from the settings at creation and again at the start-up choice.
+    bool NSH_AutoSaveState = true;
+    std::optional<std::string> NSH_AutoSaveFileName;
+    std::int64_t networkStatusHistoryAutosaveFilenumber = 0;
+    std::int64_t autoloadPolicy = 0;
     std::optional<std::filesystem::path> autosaveDirectoryURL;
     // Security-scoped bookmarks do not exist here: the folder's path is stored as plain data.
     const bool securityScopedBookMarksPresentOnSystem = false;
@@ -123,11 +118,12 @@ public:
     bool needsNSH_Save = false;
 
 private:
+    void readSettings();
     void reportLoadFailure(const std::string& source, const std::string& reason);
 
     Platform& platform_;
+    Settings& settings_;
     NetworkHistorySessionHost& host_;
-    NetworkHistorySessionVariables variables_;
     std::unique_ptr<Timer> NSH_AutoSaveTimer;
 };
 

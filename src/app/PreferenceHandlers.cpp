@@ -10,9 +10,9 @@ namespace {
 constexpr std::int64_t kRestoredOutageThreshold = 4;
 constexpr std::int64_t kRestoredOutlierThreshold = 6;
 constexpr std::int64_t kRestoredClippingThreshold = 4;
-constexpr std::int64_t kDefaultSamplingTag = 4;
-constexpr std::int64_t kDefaultHistoryLengthTag = 2;
-constexpr std::int64_t kDefaultRouterDiscoveryTag = 3;
+// Restore Defaults' history length: 30 days. The sampling and discovery tags it restores are the
+// settings' own defaults.
+constexpr std::int64_t kRestoredHistoryLengthTag = 2;
 
 // Spaces and tabs only: a user agent may legitimately hold other characters at its ends.
 std::string trimSpacesAndTabs(const std::string& text)
@@ -26,35 +26,31 @@ std::string trimSpacesAndTabs(const std::string& text)
 
 void connectionStatus::showPrefsWindow()
 {
-    PreferencesStore& prefs = platform_.preferences;
     connectionTestCenter_->setupTestRegimeView();
     if (preferencesView_) {
-        const std::int64_t samplingTag = prefs.integer("interfaceSampleIntervalTag").value_or(kDefaultSamplingTag);
+        const std::int64_t samplingTag = settings_.integer(Setting::interfaceSampleIntervalTag);
         setSampleIntervalFromTag(samplingTag);
         preferencesView_->selectPopupTag(PreferencesPopup::SamplingInterval, samplingTag);
         updateAllEntitiesWithSamplingInterval();
         preferencesView_->selectPopupTag(PreferencesPopup::RouterDiscoveryInterval,
-                                         prefs.integer("routerDiscoveryIntervalTag").value_or(kDefaultRouterDiscoveryTag));
-        if (auto tag = prefs.integer("maxHistoryGraphSamplesTag"))
+                                         settings_.integer(Setting::routerDiscoveryIntervalTag));
+        if (auto tag = settings_.storedInteger(Setting::maxHistoryGraphSamplesTag))
             preferencesView_->selectPopupTag(PreferencesPopup::HistoryLength, *tag);
-        preferencesView_->selectPopupTag(PreferencesPopup::StatusItemStyle, statusItemDrawingStyle);
-        handleStatusItemSizePopup(statusItemDrawingStyle);
-        if (auto agent = prefs.string("User-agent")) {
-            preferencesView_->setUserAgentText(*agent);
-            customUserAgent_ = *agent;
-        }
-        preferencesView_->selectPopupTag(PreferencesPopup::InterfacesToSave, maxNICsToSave);
-        preferencesView_->selectPopupTag(PreferencesPopup::OutageThreshold, URLfailureOutageThreshhold);
+        preferencesView_->selectPopupTag(PreferencesPopup::StatusItemStyle, statusItemDrawingStyle());
+        handleStatusItemSizePopup(statusItemDrawingStyle());
+        if (auto agent = customUserAgent()) preferencesView_->setUserAgentText(*agent);
+        preferencesView_->selectPopupTag(PreferencesPopup::InterfacesToSave, maxNICsToSave());
+        preferencesView_->selectPopupTag(PreferencesPopup::OutageThreshold, URLfailureOutageThreshhold());
         preferencesView_->selectPopupTag(PreferencesPopup::ConnectionNotificationPolicy,
-                                         internetConnectionSystemNotificationPolicy);
+                                         internetConnectionSystemNotificationPolicy());
         preferencesView_->selectPopupTag(PreferencesPopup::URLMonitorNotificationPolicy,
-                                         URL_MonitoringSystemNotificationPolicy);
-        preferencesView_->selectPopupTag(PreferencesPopup::TimeFormat, use12HourTimeFormat_ ? 1 : 0);
-        preferencesView_->selectPopupTag(PreferencesPopup::AutoloadPolicy, autoloadPolicy);
-        preferencesView_->selectPopupTag(PreferencesPopup::ClippingThreshold, clippingSampleThreshhold);
-        preferencesView_->selectPopupTag(PreferencesPopup::OutlierThreshold, outlierThreshhold);
-        preferencesView_->setCheckbox(PreferencesCheckbox::Autosave, NSH_AutoSaveState);
-        preferencesView_->setCheckbox(PreferencesCheckbox::InvertStatusItemText, invertStatusItemTextColor);
+                                         URL_MonitoringSystemNotificationPolicy());
+        preferencesView_->selectPopupTag(PreferencesPopup::TimeFormat, use12HourTimeFormat() ? 1 : 0);
+        preferencesView_->selectPopupTag(PreferencesPopup::AutoloadPolicy, historySession_->autoloadPolicy);
+        preferencesView_->selectPopupTag(PreferencesPopup::ClippingThreshold, clippingSampleThreshhold());
+        preferencesView_->selectPopupTag(PreferencesPopup::OutlierThreshold, outlierThreshhold());
+        preferencesView_->setCheckbox(PreferencesCheckbox::Autosave, historySession_->NSH_AutoSaveState);
+        preferencesView_->setCheckbox(PreferencesCheckbox::InvertStatusItemText, invertStatusItemTextColor());
         updateSamplesFileSizeLabel();
     }
     mainInterface_.showPreferencesWindow();
@@ -62,7 +58,7 @@ void connectionStatus::showPrefsWindow()
 
 void connectionStatus::setSampleIntervalFromTag(std::int64_t tag)
 {
-    if (auto interval = samplingIntervalForTag(tag)) testInterval = *interval;
+    if (auto interval = samplingIntervalForTag(tag)) traffic_->parameters.testInterval = *interval;
 }
 
 void connectionStatus::setRouterDiscoveryIntervalFromTag(std::int64_t tag)
@@ -72,7 +68,7 @@ void connectionStatus::setRouterDiscoveryIntervalFromTag(std::int64_t tag)
 
 void connectionStatus::set_maxHistoryGraphSamplesFromMenuTag(std::int64_t tag)
 {
-    maxHistoryGraphSamples = historyCapacity(testInterval, tag);
+    traffic_->parameters.maxHistoryGraphSamples = historyCapacity(traffic_->parameters.testInterval, tag);
     traffic_->cutSampleBuffersToCapacity();
     traffic_->recalculateHistoryGraphDrawBuffer = true;
 }
@@ -94,25 +90,25 @@ void connectionStatus::updateSamplesFileSizeLabel()
     if (tag >= 0) set_maxHistoryGraphSamplesFromMenuTag(tag);
     if (preferencesView_)
         preferencesView_->setSampleFileSizeLabel(
-            sampleFileSizeLabel(maxHistoryGraphSamples, maxNICsToSave, options_.numberLocale));
+            sampleFileSizeLabel(maxHistoryGraphSamples(), maxNICsToSave(), options_.numberLocale));
 }
 
 void connectionStatus::syncSamplingMonitorsToChangedPrefValues()
 {
-    if (options_.urlMonitors) options_.urlMonitors->setURLfailureOutageThreshhold(URLfailureOutageThreshhold);
+    if (options_.urlMonitors) options_.urlMonitors->setURLfailureOutageThreshhold(URLfailureOutageThreshhold());
 }
 
 void connectionStatus::handleSamplingIntervalPopup(std::int64_t tag)
 {
     setSampleIntervalFromTag(tag);
     updateAllEntitiesWithSamplingInterval();
-    platform_.preferences.set("interfaceSampleIntervalTag", tag);
+    settings_.setInteger(Setting::interfaceSampleIntervalTag, tag);
     updateSamplesFileSizeLabel();
 }
 
 void connectionStatus::handleRouterDiscoveryPopup(std::int64_t tag)
 {
-    platform_.preferences.set("routerDiscoveryIntervalTag", tag);
+    settings_.setInteger(Setting::routerDiscoveryIntervalTag, tag);
     setRouterDiscoveryIntervalFromTag(tag);
 }
 
@@ -120,92 +116,81 @@ void connectionStatus::handlemaxHistoryGraphSamplesPopup(std::int64_t tag)
 {
     historyLengthTag_ = tag;
     set_maxHistoryGraphSamplesFromMenuTag(tag);
-    platform_.preferences.set("maxHistoryGraphSamplesTag", tag);
+    settings_.setInteger(Setting::maxHistoryGraphSamplesTag, tag);
     updateSamplesFileSizeLabel();
 }
 
 void connectionStatus::handleNICsDevicesToSavePopup(std::int64_t tag)
 {
-    maxNICsToSave = tag;
-    platform_.preferences.set("maxNICsToSave", tag);
+    traffic_->parameters.maxNICsToSave = tag;
+    settings_.setInteger(Setting::maxNICsToSave, tag);
     updateSamplesFileSizeLabel();
 }
 
 void connectionStatus::handleURLfailureOutageThreshholdPopup(std::int64_t tag)
 {
-    URLfailureOutageThreshhold = tag;
+    settings_.setInteger(Setting::URLfailureOutageThreshhold, tag);
     syncSamplingMonitorsToChangedPrefValues();
-    platform_.preferences.set("URLfailureOutageThreshhold", tag);
 }
 
 void connectionStatus::handleInternetConnectionSystemNotificationPrefsPopup(std::int64_t tag)
 {
-    internetConnectionSystemNotificationPolicy = tag;
-    platform_.preferences.set("internetConnectionSystemNotificationPolicy", tag);
+    settings_.setInteger(Setting::internetConnectionSystemNotificationPolicy, tag);
 }
 
 void connectionStatus::handleURL_MonitoringSystemNotificationPrefsPopup(std::int64_t tag)
 {
-    URL_MonitoringSystemNotificationPolicy = tag;
-    platform_.preferences.set("URL_MonitorSystemNotificationPolicy", tag);
+    settings_.setInteger(Setting::URL_MonitorSystemNotificationPolicy, tag);
 }
 
 void connectionStatus::handleTimeFormatPopup(std::int64_t tag)
 {
-    use12HourTimeFormat_ = tag != 0;
-    activityLog_.setUse12HourTimeFormat(use12HourTimeFormat_);
-    outageLog_.setUse12HourTimeFormat(use12HourTimeFormat_);
-    platform_.preferences.set("use12HourTimeFormat", use12HourTimeFormat_);
+    settings_.setBoolean(Setting::use12HourTimeFormat, tag != 0);
+    applyTimeFormat();
 }
 
 void connectionStatus::handleAutoloadPolicyPopup(std::int64_t tag)
 {
     // Takes effect at the next start-up.
-    platform_.preferences.set("autoloadPolicyPopupButtonTag", tag);
+    settings_.setInteger(Setting::autoloadPolicyPopupButtonTag, tag);
 }
 
 void connectionStatus::handleAutosaveCheckboxButton(bool on)
 {
-    NSH_AutoSaveState = on;
-    platform_.preferences.set("autosaveOff", !on);
+    historySession_->NSH_AutoSaveState = on;
+    settings_.setBoolean(Setting::autosaveOff, !on);
     historySession_->autosaveStateChanged(on);
 }
 
 void connectionStatus::handleStatusItemSizePopup(std::int64_t tag)
 {
-    statusItemDrawingStyle = tag;
-    platform_.preferences.set("statusItemDrawingStyle", tag);
+    settings_.setInteger(Setting::statusItemDrawingStyle, tag);
 }
 
 void connectionStatus::handleInvertStatusItemTextCheckbox(bool on)
 {
-    invertStatusItemTextColor = on;
-    platform_.preferences.set("invertStatusItemTextColor", on);
+    settings_.setBoolean(Setting::invertStatusItemTextColor, on);
 }
 
 void connectionStatus::handleClippingSampleThreshholdPopup(std::int64_t tag)
 {
-    clippingSampleThreshhold = tag;
-    platform_.preferences.set("clippingSampleThreshhold", tag);
+    settings_.setInteger(Setting::clippingSampleThreshhold, tag);
 }
 
 void connectionStatus::handleOutlierThreshholdPopup(std::int64_t tag)
 {
-    outlierThreshhold = tag;
-    platform_.preferences.set("outlierThreshhold", tag);
+    settings_.setInteger(Setting::outlierThreshhold, tag);
 }
 
 void connectionStatus::saveCustomUserAgent(const std::string& fieldText)
 {
     const std::string agent = trimSpacesAndTabs(fieldText);
     if (agent.empty()) return;
-    customUserAgent_ = agent;
-    platform_.preferences.set("User-agent", agent);
+    settings_.setString(Setting::userAgent, agent);
 }
 
 void connectionStatus::handleRestoreDefaultsButton()
 {
-    PreferencesStore& prefs = platform_.preferences;
     auto select = [this](PreferencesPopup popup, std::int64_t tag) {
         if (preferencesView_) preferencesView_->selectPopupTag(popup, tag);
     };
@@ -235,25 +220,25 @@ void connectionStatus::handleRestoreDefaultsButton()
     select(PreferencesPopup::ClippingThreshold, kRestoredClippingThreshold);
     handleClippingSampleThreshholdPopup(kRestoredClippingThreshold);
 
-    testInterval = 2.0;
-    setSampleIntervalFromTag(kDefaultSamplingTag);
-    select(PreferencesPopup::SamplingInterval, kDefaultSamplingTag);
+    const std::int64_t samplingTag = Settings::defaultInteger(Setting::interfaceSampleIntervalTag);
+    setSampleIntervalFromTag(samplingTag);
+    select(PreferencesPopup::SamplingInterval, samplingTag);
     updateAllEntitiesWithSamplingInterval();
-    prefs.set("interfaceSampleIntervalTag", kDefaultSamplingTag);
+    settings_.setInteger(Setting::interfaceSampleIntervalTag, samplingTag);
 
-    select(PreferencesPopup::HistoryLength, kDefaultHistoryLengthTag);
-    handlemaxHistoryGraphSamplesPopup(kDefaultHistoryLengthTag);
+    select(PreferencesPopup::HistoryLength, kRestoredHistoryLengthTag);
+    handlemaxHistoryGraphSamplesPopup(kRestoredHistoryLengthTag);
 
-    setRouterDiscoveryIntervalFromTag(kDefaultRouterDiscoveryTag);
-    select(PreferencesPopup::RouterDiscoveryInterval, kDefaultRouterDiscoveryTag);
-    prefs.set("routerDiscoveryIntervalTag", kDefaultRouterDiscoveryTag);
+    const std::int64_t discoveryTag = Settings::defaultInteger(Setting::routerDiscoveryIntervalTag);
+    setRouterDiscoveryIntervalFromTag(discoveryTag);
+    select(PreferencesPopup::RouterDiscoveryInterval, discoveryTag);
+    settings_.setInteger(Setting::routerDiscoveryIntervalTag, discoveryTag);
 
     select(PreferencesPopup::StatusItemStyle, 0);
     handleStatusItemSizePopup(0);
 
     if (preferencesView_) preferencesView_->setUserAgentText("");
-    prefs.remove("User-agent");
-    customUserAgent_.reset();
+    settings_.remove(Setting::userAgent);
 }
 
 void connectionStatus::incrementAutosaveFileNumber() { historySession_->incrementAutosaveFileNumber(); }

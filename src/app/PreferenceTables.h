@@ -20,8 +20,4 @@ std::int64_t historyCapacity(double samplingInterval, std::int64_t tag);
 std::string sampleFileSizeLabel(std::int64_t maxHistoryGraphSamples, std::int64_t interfacesToSave,
                                 const std::locale& locale);
 
-// Whether a notification policy shows outage notifications, and restoration notifications.
-inline bool policyShowsOutages(std::int64_t policy) { return policy < 2; }
-inline bool policyShowsRestorations(std::int64_t policy) { return policy == 0 || policy == 2; }
-
 }  // namespace vantorel

@@ -1,7 +1,7 @@
 #include "app/connectionStatus.h"
 
-#include <cassert>
 #include "platform/Files.h"
+
 #include <cstdio>
 
 namespace vantorel {
@@ -10,12 +10,6 @@ namespace {
 
 constexpr double kStartupDelay = 0.1;
 
-// Without a synthesizer the texts go to the log, each finishing at once.
-SpeechQueue::Synthesizer synthesizerOrLog(const SpeechQueue::Synthesizer& given, Logger& log)
-{
-    if (given.speak && given.isSpeaking) return given;
-    return {[&log](const std::string& text) { log.info("speak: " + text); }, [] { return false; }};
-}
 constexpr double kGraphRefreshInterval = 1.0;
 constexpr double kFirstAutoScrollDelay = 10.0;
 
@@ -44,9 +38,6 @@ class connectionStatus::HistorySessionHost final : public NetworkHistorySessionH
 public:
     explicit HistorySessionHost(connectionStatus& controller) : c_(controller) {}
     TrafficMonitor& trafficMonitor() override { return *c_.traffic_; }
-    std::int64_t maxNICsToSave() const override { return c_.maxNICsToSave; }
-    std::int64_t maxHistoryGraphSamples() const override { return c_.maxHistoryGraphSamples; }
-    std::int64_t hgSampleBufferIncrementSize() const override { return c_.hgSampleBufferIncrementSize; }
     pl::Array& networkOutageLogEvents() override { return c_.networkOutageLogEvents; }
     void generateOutageLog() override { c_.generateOutageLog(); }
     void showNetworkStatusPanel() override { c_.mainInterface_.showNetworkStatusPanel(); }
@@ -73,37 +64,40 @@ private:
     connectionStatus& c_;
 };
 
-connectionStatus::connectionStatus(Platform& platform, MainInterface& mainInterface, Options options)
-    : platform_(platform), mainInterface_(mainInterface), options_(std::move(options)), activityLog_(platform.runLoop),
-      outageLog_([&platform] { return platform.runLoop.now(); }),
-      speechQueue_(platform.runLoop, synthesizerOrLog(options_.synthesizer, platform.log)),
-      flicker_(platform.runLoop, {[this](const std::string& image) { mainInterface_.showStatusImage(image); },
-                                  [this] { return stateMachine_->networkOutageDeclared; },
-                                  [this] { return stateMachine_->networkTestingState; }}),
-      connectionTestCenter_(std::make_unique<connectionTester>(platform, activityLog_)),
-      stateMachine_(std::make_unique<ConnectionStateMachine>(platform.runLoop, *connectionTestCenter_, *this)),
-      traffic_(std::make_unique<TrafficMonitor>(
-          platform, platform.interfaceCounters,
-          TrafficSettings{testInterval, maxHistoryGraphSamples, hgSampleBufferIncrementSize, maxNICsToSave,
-                          numberOfEmptySamplesUntilDeviceExpires, ipToDeviceNameDictionary,
-                          userAssignedDevicePropertiesDict, statusMenuState},
-          this))
+connectionStatus::connectionStatus(Platform& platform, Settings& settings, MainInterface& mainInterface, Options options)
+    : platform_(platform), settings_(settings), mainInterface_(mainInterface), options_(std::move(options)),
+      activityLog_(platform.runLoop), outageLog_([&platform] { return platform.runLoop.now(); }),
+      announcer_(platform.runLoop, platform.speech, platform.notifier, settings),
+      flicker_(platform.runLoop,
+               {[this](const std::string& image) { mainInterface_.showStatusImage(image); },
+                [this] { return stateMachine_->networkOutageDeclared; },
+                [this] { return static_cast<int>(stateMachine_->networkTestingState); }}),
+      connectionTestCenter_(
+          std::make_unique<connectionTester>(platform, settings, activityLog_, this, options_.pingEngineFactory)),
+      stateMachine_(std::make_unique<ConnectionStateMachine>(platform.runLoop, *connectionTestCenter_, *this, *this,
+                                                             announcer_)),
+      traffic_(std::make_unique<TrafficMonitor>(platform, platform.interfaceCounters,
+                                                TrafficParameters{.maxNICsToSave = settings.integer(Setting::maxNICsToSave)},
+                                                this)),
+      historySessionHost_(std::make_unique<HistorySessionHost>(*this)),
+      historySession_(std::make_unique<NetworkHistorySession>(platform, settings, *historySessionHost_))
 {
-    historySessionHost_ = std::make_unique<HistorySessionHost>(*this);
-    historySession_ = std::make_unique<NetworkHistorySession>(
-        platform, *historySessionHost_,
-        NetworkHistorySessionVariables{NSH_AutoSaveState, NSH_AutoSaveFileName, networkStatusHistoryAutosaveFilenumber,
-                                       autoloadPolicy});
-    connectionTestCenter_->setConnectionStatusCenter(this);
-    connectionTestCenter_->setHttpClient(options_.httpClient);
-    if (options_.pingEngineFactory) connectionTestCenter_->setPingEngineFactory(options_.pingEngineFactory);
     outageLog_.setObserver([this](const OutageLogEntry* added) { mainInterface_.outageLogChanged(outageLog_, added); });
     platform_.powerEvents.setHandlers([this](Date when) { receiveSleepNote(when); },
                                       [this](Date when) { receiveWakeNote(when); });
+    platform_.internetReachability.setChangeHandler([this](const ReachabilityFlags&) { networkChanged(); });
+    platform_.wifiReachability.setChangeHandler([this](const ReachabilityFlags&) { networkChanged(); });
+    // A click on one of our notifications brings the status panel forward, after the click's own
+    // handling is done.
+    platform_.notifier.setActivationHandler(
+        [this] { platform_.runLoop.post([this] { applicationDidBecomeActive(); }); });
 }
 
 connectionStatus::~connectionStatus()
 {
+    platform_.notifier.setActivationHandler({});
+    platform_.wifiReachability.setChangeHandler({});
+    platform_.internetReachability.setChangeHandler({});
     platform_.powerEvents.setHandlers({}, {});
 }
 
@@ -119,22 +113,21 @@ void connectionStatus::startupTasks()
 
     // The rest runs as one block after the steps above, as queued main-thread work.
     platform_.runLoop.post([this] {
-        testInterval = 2.0;
+        traffic_->parameters.testInterval = 2.0;
         readSettings();
-        readAnnouncementSwitches();
         securityScopedBookMarksPresentOnSystem = false;
         readGraphAndStatusItemSettings();
         readHistoryBufferSettings();
         traffic_->buildNetworkInterfaceNameLookupList();
         if (launchCountAtStartup < 2) offerUserManual();
-        mainInterface_.placeNetworkStatusPanel(platform_.preferences.string("NetworkStatusPanelLocation"));
+        mainInterface_.placeNetworkStatusPanel(settings_.string(Setting::NetworkStatusPanelLocation));
         averageSampleFrequency = 60;
         peaksGraphYScaleZoomFactor = 1.5;
         traffic_->selectedRawArrayIndex = -1;
         startRealtimeScrollTimer();
-        numberOfEmptySamplesUntilDeviceExpires = 1000;
-        emailAlertTargets = platform_.preferences.array("internetOutageEmailAlertTargets").value_or(pl::Array{});
-        maxNICsToSave = platform_.preferences.integer("maxNICsToSave").value_or(3);
+        traffic_->parameters.numberOfEmptySamplesUntilDeviceExpires = 1000;
+        emailAlertTargets = settings_.array(Setting::internetOutageEmailAlertTargets);
+        traffic_->parameters.maxNICsToSave = settings_.integer(Setting::maxNICsToSave);
         readDeviceNames();
         activate();
     });
@@ -142,51 +135,31 @@ void connectionStatus::startupTasks()
 
 void connectionStatus::readSettings()
 {
-    PreferencesStore& prefs = platform_.preferences;
-    if (auto urls = prefs.array("recentMonitoringURLs")) recentMonitoringURLs = std::move(*urls);
-    if (auto agent = prefs.string("User-agent")) customUserAgent_ = *agent;
-    if (auto tag = prefs.integer("interfaceSampleIntervalTag")) setSampleIntervalFromTag(*tag);
-    internetConnectionSystemNotificationPolicy =
-        prefs.integer("internetConnectionSystemNotificationPolicy").value_or(0);
-    URL_MonitoringSystemNotificationPolicy = prefs.integer("URL_MonitorSystemNotificationPolicy").value_or(0);
+    recentMonitoringURLs = settings_.array(Setting::recentMonitoringURLs);
+    if (auto tag = settings_.storedInteger(Setting::interfaceSampleIntervalTag)) setSampleIntervalFromTag(*tag);
     routerDiscoveryInterval = 120.0;
-    if (auto tag = prefs.integer("routerDiscoveryIntervalTag")) setRouterDiscoveryIntervalFromTag(*tag);
-    URLfailureOutageThreshhold = prefs.integer("URLfailureOutageThreshhold").value_or(6);
-    use12HourTimeFormat_ = prefs.boolean("use12HourTimeFormat").value_or(false);
-    activityLog_.setUse12HourTimeFormat(use12HourTimeFormat_);
-    outageLog_.setUse12HourTimeFormat(use12HourTimeFormat_);
+    if (auto tag = settings_.storedInteger(Setting::routerDiscoveryIntervalTag)) setRouterDiscoveryIntervalFromTag(*tag);
+    applyTimeFormat();
 }
 
-void connectionStatus::readAnnouncementSwitches()
+void connectionStatus::applyTimeFormat()
 {
-    PreferencesStore& prefs = platform_.preferences;
-    announceNetworkStatus_ = prefs.boolean("announceNetworkStatus").value_or(true);
-    pingSounds = prefs.boolean("pingSounds").value_or(false);
-    webStatusSounds = prefs.boolean("webStatusSounds").value_or(true);
+    activityLog_.setUse12HourTimeFormat(use12HourTimeFormat());
+    outageLog_.setUse12HourTimeFormat(use12HourTimeFormat());
 }
 
 void connectionStatus::readGraphAndStatusItemSettings()
 {
-    PreferencesStore& prefs = platform_.preferences;
-    graphIsLogType = prefs.boolean("NICgraphIsLogType").value_or(true);
-
-    launchCountAtStartup = prefs.integer("totalAppLaunches").value_or(0);
-    char launches[32];
-    std::snprintf(launches, sizeof launches, "%li", static_cast<long>(launchCountAtStartup + 1));
-    prefs.set("totalAppLaunches", std::string(launches));
-
-    clippingSampleThreshhold = prefs.integer("clippingSampleThreshhold").value_or(4);
-    outlierThreshhold = prefs.integer("outlierThreshhold").value_or(5);
-    invertStatusItemTextColor = prefs.boolean("invertStatusItemTextColor").value_or(false);
-    statusItemDrawingStyle = prefs.integer("statusItemDrawingStyle").value_or(0);
-    statusMenuState = prefs.boolean("statusMenuState").value_or(true);
+    launchCountAtStartup = settings_.integer(Setting::totalAppLaunches);
+    settings_.setInteger(Setting::totalAppLaunches, launchCountAtStartup + 1);
+    traffic_->parameters.statusMenuState = settings_.boolean(Setting::statusMenuState);
 }
 
 void connectionStatus::readHistoryBufferSettings()
 {
-    hgSampleBufferIncrementSize = 10000;
-    maxHistoryGraphSamples = 3 * hgSampleBufferIncrementSize;
-    if (auto tag = platform_.preferences.integer("maxHistoryGraphSamplesTag")) {
+    traffic_->parameters.hgSampleBufferIncrementSize = 10000;
+    traffic_->parameters.maxHistoryGraphSamples = 3 * traffic_->parameters.hgSampleBufferIncrementSize;
+    if (auto tag = settings_.storedInteger(Setting::maxHistoryGraphSamplesTag)) {
         historyLengthTag_ = *tag;
         set_maxHistoryGraphSamplesFromMenuTag(*tag);
     }
@@ -194,10 +167,10 @@ void connectionStatus::readHistoryBufferSettings()
 
 void connectionStatus::readDeviceNames()
 {
-    ipToDeviceNameDictionary.clear();
-    userAssignedDevicePropertiesDict = platform_.preferences.dictionary("userAssignedDevicePropertiesDict").value_or(pl::Dict{});
-    for (const auto& [key, properties] : userAssignedDevicePropertiesDict) {
-        if (const pl::Value* name = properties.find("name")) ipToDeviceNameDictionary[key] = *name;
+    traffic_->ipToDeviceNameDictionary.clear();
+    traffic_->userAssignedDevicePropertiesDict = settings_.userAssignedDeviceProperties();
+    for (const auto& [key, properties] : traffic_->userAssignedDevicePropertiesDict) {
+        if (const pl::Value* name = properties.find("name")) traffic_->ipToDeviceNameDictionary[key] = *name;
     }
 }
 
@@ -213,8 +186,7 @@ void connectionStatus::offerUserManual()
 
 void connectionStatus::startRealtimeScrollTimer()
 {
-    const auto stored = platform_.preferences.boolean("autoScrollRealtimeGraphs");
-    const bool on = !stored.has_value() || *stored;
+    const bool on = settings_.boolean(Setting::autoScrollRealtimeGraphs);
     if (on) {
         realtimeScrollTimer_ = platform_.runLoop.scheduleTimer(kFirstAutoScrollDelay, false,
                                                                [this] { autoScrollRealtimeGraphs(); });
@@ -238,7 +210,7 @@ bool connectionStatus::applicationShouldTerminate()
 {
     userEverChoseQuit = true;
     setCompletePrompt();
-    if (NSH_AutoSaveState) autoSaveNetworkStatusHistory();
+    if (historySession_->NSH_AutoSaveState) autoSaveNetworkStatusHistory();
     if (options_.urlMonitors) options_.urlMonitors->tellMonitorSessionsToStopAndAutosave();
     statTimer_.reset();
     realtimeScrollTimer_.reset();
@@ -248,7 +220,7 @@ bool connectionStatus::applicationShouldTerminate()
 
 void connectionStatus::initiateNetworkSampling()
 {
-    statTimer_ = platform_.runLoop.scheduleTimer(testInterval, false, [this] { getSamplesFromNetworkDevices(); });
+    statTimer_ = platform_.runLoop.scheduleTimer(traffic_->parameters.testInterval, false, [this] { getSamplesFromNetworkDevices(); });
 }
 
 void connectionStatus::getSamplesFromNetworkDevices()
@@ -272,14 +244,6 @@ void connectionStatus::logOutageEvent(pl::Dict event)
 void connectionStatus::showConnectionState(const ConnectionStateDisplay& display)
 {
     mainInterface_.showConnectionState(display);
-}
-
-void connectionStatus::postNotification(const std::string& title, const std::string& text)
-{
-    if (options_.notify)
-        options_.notify(title, text);
-    else
-        platform_.log.info("notification: " + title + ": " + text);
 }
 
 void connectionStatus::sendNetworkRestoreEmails(const RestoreEmailDetails& details)
@@ -308,23 +272,17 @@ void connectionStatus::exportNetworkOutageLog()
 
 void connectionStatus::toggleAnnounceNetworkStatus()
 {
-    announceNetworkStatus_ = !announceNetworkStatus_;
-    platform_.preferences.set("announceNetworkStatus", announceNetworkStatus_ ? "1" : "0");
-    if (announceNetworkStatus_ && !systemIsAsleep_) queueSpeechText("Connection outages will be announced.");
+    settings_.setBoolean(Setting::announceNetworkStatus, !announceNetworkStatus());
+    announcer_.announce(AnnouncementSource::InternetConnection, "Connection outages will be announced.");
 }
 
 void connectionStatus::toggleWebStatusSounds()
 {
-    webStatusSounds = !webStatusSounds;
-    platform_.preferences.set("webStatusSounds", webStatusSounds ? "1" : "0");
-    if (webStatusSounds && !systemIsAsleep_) queueSpeechText("Web site outages will be announced.");
+    settings_.setBoolean(Setting::webStatusSounds, !webStatusSounds());
+    announcer_.announce(AnnouncementSource::URLMonitor, "Web site outages will be announced.");
 }
 
-void connectionStatus::togglePingSounds()
-{
-    pingSounds = !pingSounds;
-    platform_.preferences.set("pingSounds", pingSounds ? "1" : "0");
-}
+void connectionStatus::togglePingSounds() { settings_.setBoolean(Setting::pingSounds, !pingSounds()); }
 
 void connectionStatus::networkChanged()
 {
@@ -335,7 +293,7 @@ void connectionStatus::networkChanged()
 void connectionStatus::receiveSleepNote(Date when)
 {
     sleepDate = when;
-    systemIsAsleep_ = true;
+    announcer_.setSystemIsAsleep(true);
 }
 
 void connectionStatus::receiveWakeNote(Date when)
@@ -344,7 +302,7 @@ void connectionStatus::receiveWakeNote(Date when)
     period["sleepDate"] = sleepDate.value_or(when);
     period["wakeDate"] = when;
     sleepWakeTimes.emplace_back(std::move(period));
-    systemIsAsleep_ = false;
+    announcer_.setSystemIsAsleep(false);
     lastWakeDate_ = when;
 }
 

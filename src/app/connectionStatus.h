@@ -1,16 +1,19 @@
 #pragma once
 
+#include "alerts/Announcer.h"
+#include "alerts/OutageAlertSender.h"
 #include "app/MainInterface.h"
 #include "app/NetworkHistorySession.h"
 #include "app/PreferencesView.h"
-#include "base/Date.h"
-#include "app/SpeechQueue.h"
+#include "app/Settings.h"
+#include "app/StatusLightFlicker.h"
 #include "app/URLMonitorDirectory.h"
+#include "base/Date.h"
 #include "connection/ActivityLog.h"
 #include "connection/ConnectionReports.h"
 #include "connection/ConnectionStateMachine.h"
-#include "connection/PingEngine.h"
 #include "connection/OutageLog.h"
+#include "connection/PingEngine.h"
 #include "connection/connectionTester.h"
 #include "platform/Platform.h"
 #include "plist/Value.h"
@@ -18,7 +21,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <locale>
 #include <memory>
 #include <optional>
@@ -26,53 +28,51 @@
 
 namespace vantorel {
 
-// Sends the e-mails that tell alert recipients an outage has ended.
-class OutageAlertSender {
-public:
-    virtual ~OutageAlertSender() = default;
-    virtual void sendNetworkRestoreEmailsTo(const pl::Array& targets, const RestoreEmailDetails& details) = 0;
-};
-
-// The application controller: owns the long-lived subsystems, runs start-up and quit, keeps the
-// shared settings and the connection state. Every member function runs on the main thread.
-class connectionStatus final : public ConnectionReports, public ConnectionStateEnvironment, public TrafficMonitorDelegate {
+// The application controller: owns the long-lived subsystems, runs start-up and quit, and keeps
+// the connection state. Settings are read and written through the settings table; the values
+// below are only those in force that no setting holds. Every member function runs on the main
+// thread.
+class connectionStatus final : public ConnectionReports,
+                               public ConnectionStateEnvironment,
+                               public ConnectionStateEffects,
+                               public TrafficMonitorDelegate {
 public:
     struct Options {
         // Folder holding "Help/page/vantorel_manual.html".
         std::filesystem::path resourceDirectory;
         // Digit grouping of the size label; the user's locale in the program.
         std::locale numberLocale = std::locale::classic();
-        // The speech synthesizer and the desktop notifications; unset ones log what they would do.
-        SpeechQueue::Synthesizer synthesizer;
-        std::function<void(const std::string& title, const std::string& text)> notify;
+        // Makes the ICMP engine of the connection tester. Without one every ping probe fails at
+        // once (the tests' configuration).
+        PingEngineFactory pingEngineFactory;
         // Sends outage e-mails; none until alert recipients exist.
         OutageAlertSender* alertSender = nullptr;
-        // What the connection tester probes with. Without them every probe fails at once and
-        // nothing leaves the machine (the tests' configuration).
-        HttpClient* httpClient = nullptr;
-        PingEngineFactory pingEngineFactory;
         // The open URL Monitors; none until URL Monitor documents exist.
         URLMonitorDirectory* urlMonitors = nullptr;
     };
 
-    connectionStatus(Platform& platform, MainInterface& mainInterface, Options options);
+    connectionStatus(Platform& platform, Settings& settings, MainInterface& mainInterface, Options options);
     ~connectionStatus() override;
     connectionStatus(const connectionStatus&) = delete;
     connectionStatus& operator=(const connectionStatus&) = delete;
 
+    // --- Subsystems ---------------------------------------------------------------------------
     // The automatic connection tester and its activity log, created with the controller.
     connectionTester& connectionTestCenter() { return *connectionTestCenter_; }
     ActivityLog& activityLog() { return activityLog_; }
-
     // Interface sampling, the interface entries and their history.
     TrafficMonitor& traffic() { return *traffic_; }
+    // Spoken announcements and desktop notifications.
+    Announcer& announcer() { return announcer_; }
+    // The connection state machine and the outage log it writes.
+    ConnectionStateMachine& stateMachine() { return *stateMachine_; }
+    const ConnectionStateMachine& stateMachine() const { return *stateMachine_; }
+    OutageLog& outageLog() { return outageLog_; }
+    // The network history session file: autosave, file names, loading at start-up.
+    NetworkHistorySession& historySession() { return *historySession_; }
+    Settings& settings() { return settings_; }
 
-    // TrafficMonitorDelegate.
-    void markHistoryGraphNeedsDisplay() override { mainInterface_.markRealtimeGraphNeedsDisplay(); }
-    void markRealtimeGraphNeedsDisplay() override { mainInterface_.markRealtimeGraphNeedsDisplay(); }
-    std::int64_t selectedHistoryLengthTag() override;
-
-    // Application events.
+    // --- Application events ---------------------------------------------------------------------
     void applicationDidFinishLaunching();  // schedules startupTasks 0.1 s later
     void startupTasks();
     void applicationDidBecomeActive();
@@ -97,7 +97,7 @@ public:
     void launchTutorialVideo();
     std::string userManualUrl() const;
 
-    // Preferences window: the view is attached once the window exists (never in headless runs).
+    // --- Preferences window (the view is attached once the window exists; never headless) ------
     void setPreferencesView(PreferencesView* view) { preferencesView_ = view; }
     void setSampleIntervalFromTag(std::int64_t tag);
     void setRouterDiscoveryIntervalFromTag(std::int64_t tag);
@@ -126,11 +126,8 @@ public:
     void incrementAutosaveFileNumber();
     void autoSaveNetworkStatusHistory();
 
-    // The connection state machine and the outage log it writes.
-    ConnectionStateMachine& stateMachine() { return *stateMachine_; }
-    const ConnectionStateMachine& stateMachine() const { return *stateMachine_; }
-    std::int32_t networkState() const { return stateMachine_->networkState(); }
-    OutageLog& outageLog() { return outageLog_; }
+    // --- Connection state and the outage log -----------------------------------------------------
+    ConnectionState networkState() const { return stateMachine_->networkState(); }
     void setCompletePrompt() { stateMachine_->setCompletePrompt(); }
     void generateOutageLog() { outageLog_.generateOutageLog(networkOutageLogEvents); }
     // File menu: writes the outage log's text as UTF-16 with a byte-order mark where the user says.
@@ -139,10 +136,6 @@ public:
     void toggleAnnounceNetworkStatus();
     void toggleWebStatusSounds();
     void togglePingSounds();
-    // The speech synthesizer finished a text.
-    void speechSynthesizerDidFinishSpeaking() { speechQueue_.speechSynthesizerDidFinishSpeaking(); }
-    const SpeechQueue& speechQueue() const { return speechQueue_; }
-    bool statusLightIsFlickering() const override { return flicker_.isRunning(); }
     // A URL Monitor still tests the connection.
     bool anyMonitorIsConnectionTesting() const
     {
@@ -151,28 +144,44 @@ public:
     // Reachability changed: URL Monitors test at once when any is active.
     void networkChanged();
 
-    // ConnectionReports: the tester's probe results.
+    // --- Settings in force, as the windows and other subsystems read them ----------------------------
+    std::int64_t URLfailureOutageThreshhold() const { return settings_.integer(Setting::URLfailureOutageThreshhold); }
+    bool announceNetworkStatus() const { return settings_.announceNetworkStatus(); }
+    bool pingSounds() const { return settings_.boolean(Setting::pingSounds); }
+    bool webStatusSounds() const { return settings_.webStatusSounds(); }
+    std::int64_t internetConnectionSystemNotificationPolicy() const
+    {
+        return settings_.internetConnectionSystemNotificationPolicy();
+    }
+    std::int64_t URL_MonitoringSystemNotificationPolicy() const { return settings_.URL_MonitoringSystemNotificationPolicy(); }
+    bool graphIsLogType() const { return settings_.boolean(Setting::NICgraphIsLogType); }
+    std::int64_t clippingSampleThreshhold() const { return settings_.integer(Setting::clippingSampleThreshhold); }
+    std::int64_t outlierThreshhold() const { return settings_.integer(Setting::outlierThreshhold); }
+    bool invertStatusItemTextColor() const { return settings_.boolean(Setting::invertStatusItemTextColor); }
+    std::int64_t statusItemDrawingStyle() const { return settings_.integer(Setting::statusItemDrawingStyle); }
+    // The sampling values in force (the traffic monitor holds them).
+    double testInterval() const { return traffic_->parameters.testInterval; }
+    std::int64_t maxHistoryGraphSamples() const { return traffic_->parameters.maxHistoryGraphSamples; }
+    std::int64_t maxNICsToSave() const { return traffic_->parameters.maxNICsToSave; }
+
+    // --- ConnectionReports: the tester's probe results ------------------------------------------------
     void reportGoodURLResponse() override { stateMachine_->reportGoodURLResponse(); }
     void reportURLRequestFailure() override { stateMachine_->reportURLRequestFailure(); }
     void reportGoodIPAddressResponse() override { stateMachine_->reportGoodIPAddressResponse(); }
     void reportIPAddressRequestFailure() override { stateMachine_->reportIPAddressRequestFailure(); }
     void reportStoppingURLTester() override { stateMachine_->reportStoppingURLTester(anyMonitorIsConnectionTesting()); }
-    std::optional<std::string> customUserAgent() const override { return customUserAgent_; }
+    std::optional<std::string> customUserAgent() const override { return settings_.string(Setting::userAgent); }
 
-    // ConnectionStateEnvironment: what entering a connection state does outside the machine.
-    std::int64_t outageThreshold() const override { return URLfailureOutageThreshhold; }
-    bool announceNetworkStatus() const override { return announceNetworkStatus_; }
-    std::int64_t notificationPolicy() const override { return internetConnectionSystemNotificationPolicy; }
-    bool use12HourTimeFormat() const override { return use12HourTimeFormat_; }
-    bool systemIsAsleep() const override { return systemIsAsleep_; }
+    // --- ConnectionStateEnvironment ---------------------------------------------------------------
+    std::int64_t outageThreshold() const override { return URLfailureOutageThreshhold(); }
+    bool use12HourTimeFormat() const override { return settings_.boolean(Setting::use12HourTimeFormat); }
     std::optional<Date> lastWakeDate() const override { return lastWakeDate_; }
     bool hasEmailAlertTargets() const override { return !emailAlertTargets.empty(); }
+    bool statusLightIsFlickering() const override { return flicker_.isRunning(); }
+
+    // --- ConnectionStateEffects ---------------------------------------------------------------------
     void logOutageEvent(pl::Dict event) override;
     void showConnectionState(const ConnectionStateDisplay& display) override;
-    void queueSpeechText(const std::string& text) override { speechQueue_.queueSpeechText(text); }
-    void announceOutageVerbally() override { queueSpeechText("Connection Outage Detected"); }
-    void announceDNSOutageVerbally() override { queueSpeechText("DNS outage detected, Direct IP traffic is still flowing."); }
-    void postNotification(const std::string& title, const std::string& text) override;
     void startStatusLightFlicker() override { flicker_.start(); }
     void tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage() override
     {
@@ -181,85 +190,67 @@ public:
     void sendNetworkRestoreEmails(const RestoreEmailDetails& details) override;
     void markHistoryGraphForRedraw() override { markHistoryGraphNeedsDisplay(); }
 
+    // --- TrafficMonitorDelegate ------------------------------------------------------------------------
+    void markHistoryGraphNeedsDisplay() override { mainInterface_.markRealtimeGraphNeedsDisplay(); }
+    void markRealtimeGraphNeedsDisplay() override { mainInterface_.markRealtimeGraphNeedsDisplay(); }
+    std::int64_t selectedHistoryLengthTag() override;
+
     static constexpr const char* kSupportAddress = "support@vantorel.example";
     static constexpr const char* kTutorialVideoUrl = "https://vantorel.example/videos/getting-started";
 
-    // State other subsystems and the windows read. Plain fields, as the controller's variables;
-    // the few that an interface above also answers carry a trailing underscore.
-    std::int64_t URLfailureOutageThreshhold = 6;
+    // --- State other subsystems and the windows read (the controller's variables) -------------------
     pl::Array networkOutageLogEvents;
     pl::Array emailAlertTargets;
-    bool announceNetworkStatus_ = true, pingSounds = false, webStatusSounds = true;
-    std::int64_t internetConnectionSystemNotificationPolicy = 0;
-    std::int64_t URL_MonitoringSystemNotificationPolicy = 0;
-    bool use12HourTimeFormat_ = false;
-    std::optional<std::string> customUserAgent_;
-    std::optional<Date> sleepDate, lastWakeDate_;
+    std::optional<Date> sleepDate;
     pl::Array sleepWakeTimes;
-    double testInterval = 2.0;
     double routerDiscoveryInterval = 120.0;
     std::int64_t realTimeScrollMode = 0;
-    std::int64_t hgSampleBufferIncrementSize = 10000;
-    std::int64_t maxHistoryGraphSamples = 30000;
-    std::int64_t maxNICsToSave = 3;
-    std::int64_t numberOfEmptySamplesUntilDeviceExpires = 1000;
-    pl::Dict ipToDeviceNameDictionary;
-    pl::Dict userAssignedDevicePropertiesDict;
     pl::Array recentMonitoringURLs;
     // Security-scoped bookmarks do not exist on this platform; the autosave folder is kept as a path.
     bool securityScopedBookMarksPresentOnSystem = false;
     bool userEverChoseQuit = false;
-    bool graphIsLogType = true;
-    std::int64_t clippingSampleThreshhold = 4;
-    std::int64_t outlierThreshhold = 5;
-    bool invertStatusItemTextColor = false;
-    std::int64_t statusItemDrawingStyle = 0;
-    bool statusMenuState = true;
     std::int64_t averageSampleFrequency = 60;
     double peaksGraphYScaleZoomFactor = 1.5;
-    bool NSH_AutoSaveState = true;
-    std::optional<std::string> NSH_AutoSaveFileName;
-    std::int64_t networkStatusHistoryAutosaveFilenumber = 0;
-    std::int64_t autoloadPolicy = 1;
     // Launch count as read at this start-up, before it was increased.
     std::int64_t launchCountAtStartup = 0;
 
+    bool systemIsAsleep() const { return announcer_.systemIsAsleep(); }
     bool hasStatTimer() const { return statTimer_ && statTimer_->isValid(); }
     bool hasRealtimeScrollTimer() const { return realtimeScrollTimer_ && realtimeScrollTimer_->isValid(); }
     bool startupFinished() const { return startupFinished_; }
     bool hasAutoSaveTimer() const { return historySession_->hasAutoSaveTimer(); }
-    // The network history session file: autosave, file names, loading at start-up.
-    NetworkHistorySession& historySession() { return *historySession_; }
 
 private:
+    class HistorySessionHost;
+
     void readSettings();
-    void readAnnouncementSwitches();
     void readGraphAndStatusItemSettings();
     void readHistoryBufferSettings();
     void readDeviceNames();
     void offerUserManual();
     void startRealtimeScrollTimer();
     void activate();
+    void applyTimeFormat();
 
     Platform& platform_;
+    Settings& settings_;
     MainInterface& mainInterface_;
     Options options_;
     ActivityLog activityLog_;
     OutageLog outageLog_;
-    SpeechQueue speechQueue_;
+    Announcer announcer_;
     StatusLightFlicker flicker_;
     std::unique_ptr<connectionTester> connectionTestCenter_;
     std::unique_ptr<ConnectionStateMachine> stateMachine_;
     std::unique_ptr<TrafficMonitor> traffic_;
-    bool systemIsAsleep_ = false;
+    std::unique_ptr<HistorySessionHost> historySessionHost_;
+    std::unique_ptr<NetworkHistorySession> historySession_;
+    std::optional<Date> lastWakeDate_;
     bool startupFinished_ = false;
     std::unique_ptr<Timer> startupTimer_;
     std::unique_ptr<Timer> graphRefreshTimer_;
     std::unique_ptr<Timer> statTimer_;
     std::unique_ptr<Timer> realtimeScrollTimer_;
-    class HistorySessionHost;
-    std::unique_ptr<HistorySessionHost> historySessionHost_;
-    std::unique_ptr<NetworkHistorySession> historySession_;
     PreferencesView* preferencesView_ = nullptr;
     // The history-length tag in force (the pop-up's selection when there is a window).
     std::int64_t historyLengthTag_ = -1;

@@ -65,7 +65,7 @@ void connectionTester::ACTonOffSwitch(bool on)
         consecutiveHTTPFailures_ = 0;
         if (connectionStatusCenter_) connectionStatusCenter_->reportStoppingURLTester();
     }
-    platform_.preferences.set(kACTStateKey, pl::Value(on));
+    settings_.setConnectionTestingSwitch(on);
 }
 
 // --- Method and interval ------------------------------------------------------------------------------------
@@ -86,12 +86,12 @@ void connectionTester::handleConnectionTestMethodPopup(std::int64_t tag)
 {
     const std::int64_t previous = ACT_TestMethod_;
     ACT_TestMethod_ = tag;
-    platform_.preferences.set(kConnectionTestMethodTagKey, pl::Value(tag));
+    settings_.setConnectionTestMethodTag(tag);
     displayACT_StatusMessage();
 
     if (tag == kFullHttpTestMethod) {
         // Full GET requests: nothing shorter than 180 s, which includes the 1 to 5 s items.
-        const std::int64_t intervalTag = platform_.preferences.integer(kConnectionTestIntervalTagKey).value_or(4);
+        const std::int64_t intervalTag = settings_.connectionTestIntervalTag();
         if (connectionTestIntervalSecondsForTag(intervalTag) < kShortestFullHttpIntervalSeconds) {
             if (view_) view_->selectConnectionTestIntervalTag(static_cast<int>(kShortestFullHttpIntervalTag));
             setConnectionTestIntervalFromTag(kShortestFullHttpIntervalTag);

@@ -46,8 +46,9 @@ std::string emailTime(Date date, bool use12Hour)
 }  // namespace
 
 ConnectionStateMachine::ConnectionStateMachine(RunLoop& runLoop, ConnectionTesterControl& tester,
-                                               ConnectionStateEnvironment& environment)
-    : runLoop_(runLoop), tester_(tester), environment_(environment)
+                                               const ConnectionStateEnvironment& environment,
+                                               ConnectionStateEffects& effects, Announcer& announcer)
+    : runLoop_(runLoop), tester_(tester), environment_(environment), effects_(effects), announcer_(announcer)
 {
 }
 
@@ -70,23 +71,31 @@ void ConnectionStateMachine::setOutageStartDateWhenMissing()
 
 void ConnectionStateMachine::startFlickerWhenIdle()
 {
-    if (!environment_.statusLightIsFlickering()) environment_.startStatusLightFlicker();
+    if (!environment_.statusLightIsFlickering()) effects_.startStatusLightFlicker();
 }
 
-void ConnectionStateMachine::logEvent(std::int64_t type,
+void ConnectionStateMachine::logEvent(OutageEventType type,
                                       std::initializer_list<std::pair<const char*, pl::Value>> members)
 {
     pl::Dict event;
-    event["logEntryType"] = type;
+    event["logEntryType"] = static_cast<std::int64_t>(type);
     for (const auto& [key, value] : members) event[key] = value;
-    environment_.logOutageEvent(std::move(event));
+    effects_.logOutageEvent(std::move(event));
+}
+
+void ConnectionStateMachine::announceLater(std::string text)
+{
+    // The switch is read now: an outage declared while speech is on is announced a second later.
+    if (!announcer_.speaksFor(AnnouncementSource::InternetConnection)) return;
+    announcementTimer_ = runLoop_.scheduleTimer(kAnnouncementDelay, false,
+                                                [this, text = std::move(text)] { announcer_.speak(text); });
 }
 
 // ---- Reports --------------------------------------------------------------------------------
 
 void ConnectionStateMachine::reportGoodURLResponse()
 {
-    if (networkTestingState > 0) goToState0_ConnectionUp();
+    if (networkTestingState != ConnectionState::Up) goToState0_ConnectionUp();
 }
 
 void ConnectionStateMachine::reportURLRequestFailure()
@@ -96,24 +105,24 @@ void ConnectionStateMachine::reportURLRequestFailure()
         return;
     ++urlFailureReports;
     const std::uint64_t t = threshold();
-    const std::int32_t state = networkTestingState;
+    const ConnectionState state = networkTestingState;
     if (tester_.currentlyTesting()) {
         if (ipSuccessReports > 0) {
             goToState3_DNSOutage();
-        } else if (urlFailureReports == 1 && (state == 0 || state == 5)) {
+        } else if (urlFailureReports == 1 && (state == ConnectionState::Up || state == ConnectionState::NotTesting)) {
             goToState1_TestingConnection();
-        } else if (!networkOutageDeclared && urlFailureReports > t && state == 1) {
+        } else if (!networkOutageDeclared && urlFailureReports > t && state == ConnectionState::Testing) {
             if (tester_.shouldPerformIP_AddressBasedPingTesting())
                 goToState2_TestingDNS();
             else
                 goToState4_ConnectionOutage();
         }
     } else {
-        if (urlFailureReports == 1 && (state == 0 || state == 5)) {
+        if (urlFailureReports == 1 && (state == ConnectionState::Up || state == ConnectionState::NotTesting)) {
             goToState1_TestingConnection();
-        } else if (ipSuccessReports >= 3 && state != 3 && urlFailureReports >= t) {
+        } else if (ipSuccessReports >= 3 && state != ConnectionState::DNSOutage && urlFailureReports >= t) {
             goToState3_DNSOutage();
-        } else if (!networkOutageDeclared && urlFailureReports > t && state == 1) {
+        } else if (!networkOutageDeclared && urlFailureReports > t && state == ConnectionState::Testing) {
             goToState4_ConnectionOutage();
         }
     }
@@ -124,7 +133,7 @@ void ConnectionStateMachine::reportURLRequestFailure()
 void ConnectionStateMachine::reportGoodIPAddressResponse()
 {
     if (tester_.currentlyTesting()) {
-        if (networkTestingState != 2) {
+        if (networkTestingState != ConnectionState::TestingDNS) {
             tester_.revokeIP_AddressBasedTesting();
         } else if (++ipSuccessReports == 2) {
             // Addresses answer: ask by name again to tell a DNS outage from a passing fault.
@@ -133,8 +142,8 @@ void ConnectionStateMachine::reportGoodIPAddressResponse()
         }
     } else {
         ++ipSuccessReports;
-        if (urlFailureReports == 0 && networkTestingState != 0 && networkTestingState != 3) goToState6_GoodIP_Traffic();
-        if (ipSuccessReports > threshold() && networkTestingState != 3 && urlFailureReports >= threshold())
+        if (urlFailureReports == 0 && networkTestingState != ConnectionState::Up && networkTestingState != ConnectionState::DNSOutage) goToState6_GoodIP_Traffic();
+        if (ipSuccessReports > threshold() && networkTestingState != ConnectionState::DNSOutage && urlFailureReports >= threshold())
             goToState3_DNSOutage();
     }
     ipFailureReports = 0;
@@ -145,18 +154,18 @@ void ConnectionStateMachine::reportIPAddressRequestFailure()
 {
     ++ipFailureReports;
     setOutageStartDateWhenMissing();
-    const std::int32_t state = networkTestingState;
+    const ConnectionState state = networkTestingState;
     if (tester_.currentlyTesting()) {
-        if (state != 2) {
+        if (state != ConnectionState::TestingDNS) {
             tester_.revokeIP_AddressBasedTesting();
         } else {
             if (!networkOutageDeclared && ipFailureReports == threshold()) goToState4_ConnectionOutage();
             startFlickerWhenIdle();
         }
     } else {
-        if (ipFailureReports == 1 && (state == 0 || state == 5 || state == 6)) {
+        if (ipFailureReports == 1 && (state == ConnectionState::Up || state == ConnectionState::NotTesting || state == ConnectionState::IPTrafficOnly)) {
             goToState1_TestingConnection();
-        } else if (!networkOutageDeclared && ipFailureReports >= threshold() && state == 1) {
+        } else if (!networkOutageDeclared && ipFailureReports >= threshold() && state == ConnectionState::Testing) {
             goToState4_ConnectionOutage();
         }
     }
@@ -172,33 +181,33 @@ void ConnectionStateMachine::reportStoppingURLTester(bool anyMonitorIsConnection
 
 void ConnectionStateMachine::goToState0_ConnectionUp()
 {
-    const std::int32_t previous = networkTestingState;
+    const ConnectionState previous = networkTestingState;
     const Date now = runLoop_.now();
     const bool testing = tester_.currentlyTesting();
-    environment_.showConnectionState({0, "Connection Online", kGreen, kStatusOnline, 0});
+    effects_.showConnectionState({ConnectionState::Up, "Connection Online", kGreen, kStatusOnline, ConnectionState::Up});
 
-    if (previous == 3 || previous == 6) {
+    if (previous == ConnectionState::DNSOutage || previous == ConnectionState::IPTrafficOnly) {
         if (testing) tester_.activityLogEntry("=== DNS ONLINE\n");
-        logEvent(7, {{"connectionOnlineDate", now}});
+        logEvent(OutageEventType::DNSOnline, {{"connectionOnlineDate", now}});
     }
-    if (previous == 5) {
+    if (previous == ConnectionState::NotTesting) {
         if (testing) tester_.activityLogEntry("=== INTERNET CONNECTION ONLINE\n");
-        logEvent(1, {{"testingStartDate", now}});
-        logEvent(2, {{"connectionOnlineDate", now}});
+        logEvent(OutageEventType::TestingStarted, {{"testingStartDate", now}});
+        logEvent(OutageEventType::ConnectionOnline, {{"connectionOnlineDate", now}});
     }
     if (networkOutageDeclared) {
         if (testing) tester_.activityLogEntry("=== INTERNET CONNECTION ONLINE\n");
-        endOutage("Network Up. Outage lasted ", 5, true);
+        endOutage("Network Up. Outage lasted ", OutageEventType::OutageEnded, true);
     }
 
     tester_.revokeIP_AddressBasedTesting();
     networkOutageStartDate.reset();
-    networkTestingState = 0;
+    networkTestingState = ConnectionState::Up;
     urlFailureReports = ipFailureReports = ipSuccessReports = 0;
-    environment_.markHistoryGraphForRedraw();
+    effects_.markHistoryGraphForRedraw();
 }
 
-void ConnectionStateMachine::endOutage(const char* spokenPrefix, std::int64_t eventType, bool notify)
+void ConnectionStateMachine::endOutage(const char* spokenPrefix, OutageEventType eventType, bool notify)
 {
     const Date now = runLoop_.now();
     const Date start = networkOutageStartDate.value_or(now);
@@ -213,11 +222,11 @@ void ConnectionStateMachine::endOutage(const char* spokenPrefix, std::int64_t ev
                              {"outageEndDate", now},
                              {"totalTestFailuresDuringOutage", static_cast<std::int64_t>(failures)}});
     }
-    if (environment_.hasEmailAlertTargets()) environment_.sendNetworkRestoreEmails(restoreEmailDetails(start, now, failures));
-    if (environment_.announceNetworkStatus() && !environment_.systemIsAsleep()) environment_.queueSpeechText(spoken);
-    const std::int64_t policy = environment_.notificationPolicy();
-    if (notify && (policy == 0 || policy == 2))
-        environment_.postNotification("Connection Restored", "Server communication established.");
+    if (environment_.hasEmailAlertTargets()) effects_.sendNetworkRestoreEmails(restoreEmailDetails(start, now, failures));
+    announcer_.announce(AnnouncementSource::InternetConnection, spoken);
+    if (notify)
+        announcer_.notifyRestoration(AnnouncementSource::InternetConnection, "Connection Restored",
+                                     "Server communication established.");
     networkOutageDeclared = false;
 }
 
@@ -236,89 +245,85 @@ RestoreEmailDetails ConnectionStateMachine::restoreEmailDetails(Date start, Date
 
 void ConnectionStateMachine::goToState1_TestingConnection()
 {
-    ConnectionStateDisplay display{1, std::nullopt, std::nullopt, std::nullopt, 1};
-    if (networkTestingState == 5) logEvent(1, {{"connectionTestingStartedDate", runLoop_.now()}});
+    ConnectionStateDisplay display{ConnectionState::Testing, std::nullopt, std::nullopt, std::nullopt, ConnectionState::Testing};
+    if (networkTestingState == ConnectionState::NotTesting) logEvent(OutageEventType::TestingStarted, {{"connectionTestingStartedDate", runLoop_.now()}});
     if (ipFailureReports >= 3) {
         display.statusText = "Testing Connection";
         display.colorName = kStatusTesting;
     }
-    environment_.showConnectionState(display);
+    effects_.showConnectionState(display);
     tester_.setCurrentConnectionTestIntervalSeconds(kTestingInterval);
-    networkTestingState = 1;
+    networkTestingState = ConnectionState::Testing;
 }
 
 void ConnectionStateMachine::goToState2_TestingDNS()
 {
     if (tester_.currentlyTesting()) tester_.activityLogEntry("=== TESTING DOMAIN NAME SERVICE\n");
     tester_.invokeIP_AddressBasedTesting();
-    environment_.showConnectionState({2, "Testing DNS", kCaution, kStatusTesting, 2});
+    effects_.showConnectionState({ConnectionState::TestingDNS, "Testing DNS", kCaution, kStatusTesting, ConnectionState::TestingDNS});
     tester_.setCurrentConnectionTestIntervalSeconds(kTestingInterval);
-    networkTestingState = 2;
+    networkTestingState = ConnectionState::TestingDNS;
 }
 
 void ConnectionStateMachine::goToState3_DNSOutage()
 {
-    environment_.tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage();
+    effects_.tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage();
     if (tester_.currentlyTesting()) tester_.activityLogEntry("=== DOMAIN NAME SERVICE OUTAGE DECLARED\n");
-    environment_.showConnectionState({3, "DNS Outage", kRed, kStatusOffline, 3});
+    effects_.showConnectionState({ConnectionState::DNSOutage, "DNS Outage", kRed, kStatusOffline, ConnectionState::DNSOutage});
     if (networkOutageStartDate)
-        logEvent(6, {{"DNS_OutageStartDate", *networkOutageStartDate}});
+        logEvent(OutageEventType::DNSOutage, {{"DNS_OutageStartDate", *networkOutageStartDate}});
     else
-        logEvent(6, {});
-    if (environment_.announceNetworkStatus() && !environment_.systemIsAsleep())
-        announcementTimer_ = runLoop_.scheduleTimer(kAnnouncementDelay, false, [this] { environment_.announceDNSOutageVerbally(); });
-    if (environment_.notificationPolicy() < 2)
-        environment_.postNotification("DNS Outage", "Domain names are not resolving but IP traffic is still flowing.");
+        logEvent(OutageEventType::DNSOutage, {});
+    announceLater("DNS outage detected, Direct IP traffic is still flowing.");
+    announcer_.notifyOutage(AnnouncementSource::InternetConnection, "DNS Outage",
+                            "Domain names are not resolving but IP traffic is still flowing.");
     networkOutageDeclared = true;
     tester_.revokeIP_AddressBasedTesting();
     ipSuccessReports = 0;
     tester_.setCurrentConnectionTestIntervalSeconds(kTestingInterval);
-    networkTestingState = 3;
+    networkTestingState = ConnectionState::DNSOutage;
 }
 
 void ConnectionStateMachine::goToState4_ConnectionOutage()
 {
-    environment_.tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage();
-    environment_.showConnectionState({4, "Connection Down", kRed, kStatusOffline, 4});
+    effects_.tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage();
+    effects_.showConnectionState({ConnectionState::ConnectionOutage, "Connection Down", kRed, kStatusOffline, ConnectionState::ConnectionOutage});
     if (tester_.currentlyTesting()) tester_.activityLogEntry("=== INTERNET CONNECTION OUTAGE DECLARED\n");
     if (networkOutageStartDate)
-        logEvent(4, {{"outageStartDate", *networkOutageStartDate}});
+        logEvent(OutageEventType::ConnectionOutage, {{"outageStartDate", *networkOutageStartDate}});
     else
-        logEvent(4, {});
-    if (environment_.announceNetworkStatus() && !environment_.systemIsAsleep())
-        announcementTimer_ = runLoop_.scheduleTimer(kAnnouncementDelay, false, [this] { environment_.announceOutageVerbally(); });
-    if (environment_.notificationPolicy() < 2) {
-        char text[96];
-        std::snprintf(text, sizeof text, "Attempts to reach %lu servers have failed.",
-                      static_cast<unsigned long>(ipFailureReports + urlFailureReports));
-        environment_.postNotification("Connection Outage Detected", text);
-    }
+        logEvent(OutageEventType::ConnectionOutage, {});
+    announceLater("Connection Outage Detected");
+    char text[96];
+    std::snprintf(text, sizeof text, "Attempts to reach %lu servers have failed.",
+                  static_cast<unsigned long>(ipFailureReports + urlFailureReports));
+    announcer_.notifyOutage(AnnouncementSource::InternetConnection, "Connection Outage Detected", text);
     tester_.setCurrentConnectionTestIntervalSeconds(kTestingInterval);
     ipSuccessReports = 0;
     networkOutageDeclared = true;
     tester_.revokeIP_AddressBasedTesting();
-    networkTestingState = 4;
-    environment_.markHistoryGraphForRedraw();
+    networkTestingState = ConnectionState::ConnectionOutage;
+    effects_.markHistoryGraphForRedraw();
 }
 
 void ConnectionStateMachine::goToState6_GoodIP_Traffic()
 {
-    if (networkTestingState == 5) logEvent(8, {{"connectionOnlineDate", runLoop_.now()}});
-    environment_.showConnectionState({6, "IP Traffic", kCaution, kStatusOnline, 1});
-    if (networkOutageDeclared) endOutage("IP Traffic Detected.  The outage lasted ", 9, false);
+    if (networkTestingState == ConnectionState::NotTesting) logEvent(OutageEventType::IPTrafficFlowing, {{"connectionOnlineDate", runLoop_.now()}});
+    effects_.showConnectionState({ConnectionState::IPTrafficOnly, "IP Traffic", kCaution, kStatusOnline, ConnectionState::Testing});
+    if (networkOutageDeclared) endOutage("IP Traffic Detected.  The outage lasted ", OutageEventType::OutageEndedByIPTraffic, false);
     tester_.revokeIP_AddressBasedTesting();
     networkOutageStartDate.reset();
     urlFailureReports = ipFailureReports = ipSuccessReports = 0;
-    networkTestingState = 6;
+    networkTestingState = ConnectionState::IPTrafficOnly;
 }
 
 void ConnectionStateMachine::setCompletePrompt()
 {
-    environment_.showConnectionState({5, std::string(), std::string(), kStatusReady, 5});
-    logEvent(3, {{"testingStopDate", runLoop_.now()}});
+    effects_.showConnectionState({ConnectionState::NotTesting, std::string(), std::string(), kStatusReady, ConnectionState::NotTesting});
+    logEvent(OutageEventType::TestingStopped, {{"testingStopDate", runLoop_.now()}});
     networkOutageDeclared = false;
     urlFailureReports = ipFailureReports = ipSuccessReports = 0;
-    networkTestingState = 5;
+    networkTestingState = ConnectionState::NotTesting;
 }
 
 }  // namespace vantorel

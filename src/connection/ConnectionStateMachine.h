@@ -1,6 +1,8 @@
 #pragma once
 
 #include "base/Date.h"
+#include "alerts/Announcer.h"
+#include "alerts/OutageAlertSender.h"
 #include "connection/ConnectionReports.h"
 #include "platform/RunLoop.h"
 #include "plist/Value.h"
@@ -12,48 +14,62 @@
 
 namespace vantorel {
 
+// The connection states. Their numbers are the ones outage records and the windows' indicator
+// use; the code names them.
+enum class ConnectionState : std::int32_t {
+    Up = 0,
+    Testing = 1,
+    TestingDNS = 2,
+    DNSOutage = 3,
+    ConnectionOutage = 4,
+    NotTesting = 5,
+    IPTrafficOnly = 6,
+};
+
+// The kinds of outage log event ("logEntryType" in the records).
+enum class OutageEventType : std::int64_t {
+    TestingStarted = 1,
+    ConnectionOnline = 2,
+    TestingStopped = 3,
+    ConnectionOutage = 4,
+    OutageEnded = 5,
+    DNSOutage = 6,
+    DNSOnline = 7,
+    IPTrafficFlowing = 8,
+    OutageEndedByIPTraffic = 9,
+};
+
 // How one connection state shows in the status panel and the status item.
 struct ConnectionStateDisplay {
-    std::int32_t state = 5;
+    ConnectionState state = ConnectionState::NotTesting;
     // The status text, or none to keep the text shown.
     std::optional<std::string> statusText;
     // The status image name, "" to hide it, or none to keep it.
     std::optional<std::string> imageName;
     // The theme entry of the status text's colour, or none to keep it.
     std::optional<std::string> colorName;
-    std::int32_t indicator = 5;
+    // The status item's indicator: the state it draws.
+    ConnectionState indicator = ConnectionState::NotTesting;
 };
 
-// What a restore e-mail says about an outage that just ended.
-struct RestoreEmailDetails {
-    std::string computerName;
-    std::string startDate, startTime;
-    std::int32_t failures = 0;
-    std::string restoreDate, restoreTime;
-    std::string outageDuration;
-};
-
-// The application controller's side of the connection state machine: settings it reads and the
-// effects of entering a state.
+// What the state machine reads of the application: settings in force and the system's state.
 class ConnectionStateEnvironment {
 public:
     virtual ~ConnectionStateEnvironment() = default;
     virtual std::int64_t outageThreshold() const = 0;
-    virtual bool announceNetworkStatus() const = 0;
-    virtual std::int64_t notificationPolicy() const = 0;
     virtual bool use12HourTimeFormat() const = 0;
-    virtual bool systemIsAsleep() const = 0;
     virtual std::optional<Date> lastWakeDate() const = 0;
     virtual bool hasEmailAlertTargets() const = 0;
+    virtual bool statusLightIsFlickering() const = 0;
+};
 
+// What entering a state does outside the machine (announcements go through the Announcer).
+class ConnectionStateEffects {
+public:
+    virtual ~ConnectionStateEffects() = default;
     // Adds the record's text to the outage log, then keeps the record.
     virtual void logOutageEvent(pl::Dict event) = 0;
     virtual void showConnectionState(const ConnectionStateDisplay& display) = 0;
-    virtual void queueSpeechText(const std::string& text) = 0;
-    virtual void announceOutageVerbally() = 0;
-    virtual void announceDNSOutageVerbally() = 0;
-    virtual void postNotification(const std::string& title, const std::string& text) = 0;
-    virtual bool statusLightIsFlickering() const = 0;
     virtual void startStatusLightFlicker() = 0;
     virtual void tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage() = 0;
     virtual void sendNetworkRestoreEmails(const RestoreEmailDetails& details) = 0;
@@ -69,7 +85,8 @@ public:
     // Host-name failures this soon after a wake are the network coming back, not an outage.
     static constexpr double kIgnoreFailuresAfterWake = 60.0;
 
-    ConnectionStateMachine(RunLoop& runLoop, ConnectionTesterControl& tester, ConnectionStateEnvironment& environment);
+    ConnectionStateMachine(RunLoop& runLoop, ConnectionTesterControl& tester, const ConnectionStateEnvironment& environment,
+                           ConnectionStateEffects& effects, Announcer& announcer);
 
     void reportGoodURLResponse();
     void reportURLRequestFailure();
@@ -79,7 +96,7 @@ public:
     void reportStoppingURLTester(bool anyMonitorIsConnectionTesting);
     void setCompletePrompt();
 
-    std::int32_t networkState() const { return networkTestingState; }
+    ConnectionState networkState() const { return networkTestingState; }
 
     void goToState0_ConnectionUp();
     void goToState1_TestingConnection();
@@ -88,7 +105,7 @@ public:
     void goToState4_ConnectionOutage();
     void goToState6_GoodIP_Traffic();
 
-    std::int32_t networkTestingState = 5;
+    ConnectionState networkTestingState = ConnectionState::NotTesting;
     bool networkOutageDeclared = false;
     std::optional<Date> networkOutageStartDate;
     std::uint64_t urlFailureReports = 0;
@@ -100,13 +117,16 @@ private:
     void capCounters();
     void setOutageStartDateWhenMissing();
     void startFlickerWhenIdle();
-    void endOutage(const char* spokenPrefix, std::int64_t eventType, bool notify);
+    void endOutage(const char* spokenPrefix, OutageEventType eventType, bool notify);
+    void announceLater(std::string text);
     RestoreEmailDetails restoreEmailDetails(Date start, Date end, std::uint64_t failures) const;
-    void logEvent(std::int64_t type, std::initializer_list<std::pair<const char*, pl::Value>> members);
+    void logEvent(OutageEventType type, std::initializer_list<std::pair<const char*, pl::Value>> members);
 
     RunLoop& runLoop_;
     ConnectionTesterControl& tester_;
-    ConnectionStateEnvironment& environment_;
+    const ConnectionStateEnvironment& environment_;
+    ConnectionStateEffects& effects_;
+    Announcer& announcer_;
     // The spoken announcement of a declared outage, 1 s after the declaration.
     std::unique_ptr<Timer> announcementTimer_;
 };

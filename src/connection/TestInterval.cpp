@@ -24,7 +24,7 @@ double connectionTester::connectionTestIntervalSecondsForTag(std::int64_t tag)
 
 void connectionTester::setConnectionTestIntervalFromTag(std::int64_t tag)
 {
-    platform_.preferences.set(kConnectionTestIntervalTagKey, pl::Value(tag));
+    settings_.setConnectionTestIntervalTag(tag);
     maxConnectionTestIntervalSeconds_ = connectionTestIntervalSecondsForTag(tag);
     if (currentConnectionTestIntervalSeconds_ > maxConnectionTestIntervalSeconds_)
         currentConnectionTestIntervalSeconds_ = maxConnectionTestIntervalSeconds_;

@@ -178,7 +178,7 @@ TestRegime connectionTester::defaultTestRegime()
 {
     defineDefaultTestRegime();
     // The built-in regime is never stored, so the next launch starts with it as well.
-    platform_.preferences.remove(kCurrentTestRegimeNameKey);
+    settings_.forgetCurrentTestRegimeName();
     return TestRegime{defaultRegimeName_, urlDictArrayFromURLStringArray(defaultHttpURLArray_),
                       urlDictArrayFromURLStringArray(defaultPingURLArray_),
                       urlDictArrayFromURLStringArray(defaultPingIPAddressArray_)};
@@ -187,7 +187,7 @@ TestRegime connectionTester::defaultTestRegime()
 void connectionTester::loadTestRegimeSpecifiedInPrefs()
 {
     TestRegime regime;
-    if (auto name = platform_.preferences.string(kCurrentTestRegimeNameKey)) {
+    if (auto name = settings_.currentTestRegimeName()) {
         currentTestRegimeName_ = *name;
         regime = regimeWithName(*name);
     } else {
@@ -229,7 +229,7 @@ bool connectionTester::saveTestRegime(std::string_view name)
 void connectionTester::setupTestRegimeView()
 {
     if (!view_) return;
-    std::int64_t intervalTag = platform_.preferences.integer(kConnectionTestIntervalTagKey).value_or(4);
+    std::int64_t intervalTag = settings_.connectionTestIntervalTag();
     // Full GET requests are never offered more often than every 180 s.
     const bool fullHttp = ACT_TestMethod_ == kFullHttpTestMethod;
     if (fullHttp && connectionTestIntervalSecondsForTag(intervalTag) < kShortestFullHttpIntervalSeconds) {
@@ -285,7 +285,7 @@ void connectionTester::handleSelectTestRegimePopup(int tag)
 {
     if (tag < 0 || static_cast<std::size_t>(tag) >= testRegimeNames_.size()) return;
     currentTestRegimeName_ = testRegimeNames_[static_cast<std::size_t>(tag)];
-    platform_.preferences.set(kCurrentTestRegimeNameKey, pl::Value(currentTestRegimeName_));
+    settings_.setCurrentTestRegimeName(currentTestRegimeName_);
     TestRegime regime = regimeWithName(currentTestRegimeName_);
     if (regime.regimeName && !currentRegimeIsDefault()) {
         // The file could not be read: the built-in regime is current, and the pop-up says so.
@@ -384,7 +384,7 @@ void connectionTester::createTestRegime()
     view_->closeEditor();
     // Current before the table reloads, so the new lists show even when "Default" was hidden.
     currentTestRegimeName_ = name;
-    platform_.preferences.set(kCurrentTestRegimeNameKey, pl::Value(name));
+    settings_.setCurrentTestRegimeName(std::string(name));
     refreshTable();
     activityLogEntry(switchedToRegimeLine("\n", name));
     view_->setDeleteButtonHidden(false);
@@ -406,14 +406,14 @@ void connectionTester::deleteTestRegime()
         if (error) platform_.log.warning("cannot remove Test Regime file " + path->string() + ": " + error.message());
     }
     currentTestRegimeName_ = defaultRegimeName_;
-    platform_.preferences.set(kCurrentTestRegimeNameKey, pl::Value(currentTestRegimeName_));
+    settings_.setCurrentTestRegimeName(currentTestRegimeName_);
     setTestRegimeFromDict(defaultTestRegime());
     testRegimeNames_ = loadTestRegimeNames();
     createTestRegimePopupButtonWithNames(testRegimeNames_);
     selectCurrentRegimeInPopup();
     // The table still showed the deleted regime's rows.
     refreshTable();
-    platform_.preferences.remove(kCurrentTestRegimeNameKey);
+    settings_.forgetCurrentTestRegimeName();
     if (view_) {
         view_->setDeleteButtonHidden(true);
         view_->setEditButtonHidden(true);

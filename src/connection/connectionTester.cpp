@@ -2,18 +2,18 @@
 
 namespace vantorel {
 
-connectionTester::connectionTester(Platform& platform, ActivityLog& activityLog)
-    : platform_(platform), activityLog_(activityLog)
+connectionTester::connectionTester(Platform& platform, ConnectionTestSettings& settings, ActivityLog& activityLog,
+                                   ConnectionReports* reports, PingEngineFactory pingEngines)
+    : platform_(platform), settings_(settings), activityLog_(activityLog), connectionStatusCenter_(reports),
+      httpClient_(&platform.http), pingEngineFactory_(std::move(pingEngines))
 {
     // Creation order: testing settings from the preferences, then the regime they name, then the
     // status line and the first probe.
-    PreferencesStore& preferences = platform_.preferences;
     maxConnectionTestIntervalSeconds_ = 30.0;
     currentConnectionTestIntervalSeconds_ = 5.0;
-    ACT_TestMethod_ = preferences.integer(kConnectionTestMethodTagKey).value_or(0);
-    setConnectionTestIntervalFromTag(preferences.integer(kConnectionTestIntervalTagKey).value_or(4));
-    currentlyTesting_ = true;
-    if (auto state = preferences.integer(kACTStateKey)) currentlyTesting_ = *state != 0;
+    ACT_TestMethod_ = settings_.connectionTestMethodTag();
+    setConnectionTestIntervalFromTag(settings_.connectionTestIntervalTag());
+    currentlyTesting_ = settings_.connectionTestingSwitch();
 
     // The names (and where their files are) first, so a regime kept in a subfolder loads too.
     testRegimeNames_ = loadTestRegimeNames();

@@ -3,6 +3,7 @@
 #include "connection/ActivityLog.h"
 #include "connection/AddressRecord.h"
 #include "connection/ConnectionReports.h"
+#include "connection/ConnectionTestSettings.h"
 #include "connection/PingEngine.h"
 #include "connection/TestRegime.h"
 #include "connection/TestRegimeView.h"
@@ -23,12 +24,6 @@
 
 namespace vantorel {
 
-// Preference keys of automatic connection testing.
-inline constexpr const char* kCurrentTestRegimeNameKey = "currentTestRegimeName";
-inline constexpr const char* kConnectionTestIntervalTagKey = "ConnectionTestIntervalTag";
-inline constexpr const char* kConnectionTestMethodTagKey = "ConnectionTestMethodTag";
-inline constexpr const char* kACTStateKey = "ACT_state";
-
 // Automatic connection testing. The Test Regimes: the current regime's three address lists with
 // their counters, the regime files, and the Test Regime tab's actions and table data. Probing:
 // while testing is on, one probe at a time (HTTP to a host name, ICMP to a host name or to an
@@ -39,9 +34,8 @@ inline constexpr const char* kACTStateKey = "ACT_state";
 // headless program) the regime functions still load, save and log.
 //
 // Creation schedules the status line (0.5 s) and, when testing is on, the first probe (1.0 s).
-// The owner hands over the controller, the HTTP client and the ping engine factory right after
-// creation, before the run loop turns; a probe that finds one missing fails as a probe that
-// cannot be formed (HTTP) or set up (ICMP), so nothing is ever sent by a tester not wired up.
+// A probe that finds no HTTP client or no ping engine factory fails as a probe that cannot be
+// formed (HTTP) or set up (ICMP).
 class connectionTester final : public ConnectionTesterControl, public GBZOPingDelegate {
 public:
     static constexpr const char* kDefaultRegimeName = "Default";
@@ -75,16 +69,17 @@ public:
     static constexpr int kFailureRunLimit = 100;
     static constexpr std::size_t kTokenLength = 20;
 
-    connectionTester(Platform& platform, ActivityLog& activityLog);
+    // `reports` (the controller, `connectionStatusCenter`) gets the probe results and names the
+    // user agent; `pingEngines` makes the ping engine on the first ICMP probe. HTTP probes go
+    // through the platform's client.
+    connectionTester(Platform& platform, ConnectionTestSettings& settings, ActivityLog& activityLog,
+                     ConnectionReports* reports, PingEngineFactory pingEngines);
     ~connectionTester() override;
     connectionTester(const connectionTester&) = delete;
     connectionTester& operator=(const connectionTester&) = delete;
 
-    // --- What probing talks to (not owned; each must outlive the tester) -------------------------
-    // The controller (`connectionStatusCenter`): gets the reports and names the user agent.
-    void setConnectionStatusCenter(ConnectionReports* reports) { connectionStatusCenter_ = reports; }
+    // --- What probing talks to, replaced (tests) -----------------------------------------------
     void setHttpClient(HttpClient* client) { httpClient_ = client; }
-    // Makes the ping engine on the first ICMP probe.
     void setPingEngineFactory(PingEngineFactory factory) { pingEngineFactory_ = std::move(factory); }
 
     // The Test Regime tab, or none. The tester does not own it; detach before destroying it.
@@ -266,6 +261,7 @@ private:
     void alert(std::string messageText, std::string informativeText);
 
     Platform& platform_;
+    ConnectionTestSettings& settings_;
     ActivityLog& activityLog_;
     TestRegimeView* view_ = nullptr;
 

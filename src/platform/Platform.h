@@ -4,19 +4,22 @@
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/HttpClient.h"
 #include "platform/InterfaceCounters.h"
+#include "platform/Notifier.h"
 #include "platform/PowerEvents.h"
-#include "platform/PreferencesStore.h"
+#include "platform/Reachability.h"
 #include "platform/RunLoop.h"
+#include "platform/Speech.h"
 #include "platform/SystemInfo.h"
 
 namespace vantorel {
 
 // Everything the core needs from the world, handed over at construction. The program fills it
 // with the Qt and Linux implementations; tests fill it with the virtual run loop and fakes.
+// Preferences are not here: they are read and written through the application's settings table.
 struct Platform {
     RunLoop& runLoop;
-    PreferencesStore& preferences;
     Files& files;
     Dialogs& dialogs;
     SystemInfo& systemInfo;
@@ -24,6 +27,12 @@ struct Platform {
     Desktop& desktop;
     Logger& log;
     InterfaceCounters& interfaceCounters;
+    HttpClient& http;
+    Speech& speech;
+    Notifier& notifier;
+    // Whether the default route, and the link-local network, can be reached.
+    Reachability& internetReachability;
+    Reachability& wifiReachability;
 };
 
 }  // namespace vantorel

@@ -145,7 +145,7 @@ bool needsReallocation(const InterfaceEntry& entry, std::int64_t capacity)
 void TrafficMonitor::reallocateAllSampleBuffersIfNeeded()
 {
     for (auto it = masterNIClookup.begin(); it != masterNIClookup.end();) {
-        if (!needsReallocation(it->second, settings_.maxHistoryGraphSamples)) {
+        if (!needsReallocation(it->second, parameters.maxHistoryGraphSamples)) {
             ++it;
             continue;
         }
@@ -165,7 +165,7 @@ void TrafficMonitor::reallocateBuffersIfNeeded(std::string_view key)
     PinnedEntry pin(pinnedEntry_, &entry);
     const std::int64_t a = entry.hgSampleAddIndex;
     const std::int64_t s = entry.hgSampleSlotsAllocated;
-    const std::int64_t capacity = settings_.maxHistoryGraphSamples;
+    const std::int64_t capacity = parameters.maxHistoryGraphSamples;
 
     if (a >= capacity - 10) {
         // At capacity: shed the oldest 5 %.
@@ -179,7 +179,7 @@ void TrafficMonitor::reallocateBuffersIfNeeded(std::string_view key)
         recalculateHistoryGraphDrawBuffer = true;
     } else if (a >= s - 10) {
         // Nearly full: grow by one step, up to the capacity.
-        const std::int64_t n = std::min(s + settings_.hgSampleBufferIncrementSize, capacity);
+        const std::int64_t n = std::min(s + parameters.hgSampleBufferIncrementSize, capacity);
         SampleBuffer down = expandHG_DataBuffer(entry.hgDownSampleBuffer, a, n);
         SampleBuffer up = expandHG_DataBuffer(entry.hgUpSampleBuffer, a, n);
         if (down && up) {
@@ -197,7 +197,7 @@ void TrafficMonitor::reallocateBuffersIfNeeded(std::string_view key)
 
 void TrafficMonitor::cutSampleBuffersToCapacity()
 {
-    const std::int64_t capacity = settings_.maxHistoryGraphSamples;
+    const std::int64_t capacity = parameters.maxHistoryGraphSamples;
     for (auto& [key, entry] : masterNIClookup) {
         if (&entry == pinnedEntry_ || !entry.hasBuffers()) continue;
         if (entry.hgSampleAddIndex < 1 || entry.hgSampleSlotsAllocated <= capacity) continue;
@@ -282,7 +282,7 @@ void TrafficMonitor::generateHistoryGraphDrawingDataConcurrentlyForNicDict(const
 
     const SampleRecord* down = nicDict.hgDownSampleBuffer.data();
     const SampleRecord* up = nicDict.hgUpSampleBuffer.data();
-    const double testInterval = settings_.testInterval;
+    const double testInterval = parameters.testInterval;
     const double s0 = down[0].start;
     const double s1 = platform_.runLoop.now().timeIntervalSinceReferenceDate();
     const double windowStart = hgGraphSeconds(s0, s1, false);

@@ -71,7 +71,7 @@ std::vector<std::string> TrafficMonitor::topXnicKeysSortedByMostViewedAndTrimmed
 bool TrafficMonitor::deviceIsProtectedFromDeletion(std::string_view key)
 {
     rankInto(rankingScratch_);
-    const std::int64_t protectedCount = settings_.maxNICsToSave;
+    const std::int64_t protectedCount = parameters.maxNICsToSave;
     for (std::size_t i = 0; i < rankingScratch_.size() && static_cast<std::int64_t>(i) < protectedCount; ++i)
         if (rankingScratch_[i]->first == key) return true;
     return false;

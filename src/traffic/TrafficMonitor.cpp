@@ -20,10 +20,10 @@ bool isNumberedLoopback(std::string_view name) { return name == "lo0" || name ==
 
 }  // namespace
 
-TrafficMonitor::TrafficMonitor(Platform& platform, InterfaceCounters& counters, TrafficSettings settings,
+TrafficMonitor::TrafficMonitor(Platform& platform, InterfaceCounters& counters, TrafficParameters initialParameters,
                                TrafficMonitorDelegate* delegate)
-    : callocFunction([](std::size_t count, std::size_t size) { return std::calloc(count, size); }),
-      terminateApplication([] { std::abort(); }), platform_(platform), counters_(counters), settings_(settings),
+    : parameters(initialParameters), callocFunction([](std::size_t count, std::size_t size) { return std::calloc(count, size); }),
+      terminateApplication([] { std::abort(); }), platform_(platform), counters_(counters),
       delegate_(delegate ? delegate : &noDelegate_)
 {
 }
@@ -44,7 +44,7 @@ void TrafficMonitor::buildNetworkInterfaceNameLookupList()
     for (const InterfaceCounterReading& reading : snapshot.interfaces) {
         InterfaceEntry entry;
         entry.localName = reading.displayName;
-        const std::int64_t slots = settings_.hgSampleBufferIncrementSize;
+        const std::int64_t slots = parameters.hgSampleBufferIncrementSize;
         entry.hgDownSampleBuffer = newSampleBuffer(slots);
         entry.hgUpSampleBuffer = newSampleBuffer(slots);
         entry.hgSampleSlotsAllocated = entry.hasBuffers() ? slots : 0;
@@ -117,17 +117,17 @@ void TrafficMonitor::processTrafficSampleForNetKey(const std::string& key, doubl
                                                    double sampleInterval, Date sampleDate,
                                                    const std::optional<std::string>& ip_Interface)
 {
-    const double testInterval = settings_.testInterval;
+    const double testInterval = parameters.testInterval;
     double down = downBytes, up = upBytes;
 
     // 1-2: the entry, created at the first sample of an unknown key.
     auto found = masterNIClookup.find(key);
     if (found == masterNIClookup.end()) {
         InterfaceEntry created;
-        auto name = settings_.ipToDeviceNameDictionary.find(key);
-        const std::string* savedName = name != settings_.ipToDeviceNameDictionary.end() ? name->second.asString() : nullptr;
+        auto name = ipToDeviceNameDictionary.find(key);
+        const std::string* savedName = name != ipToDeviceNameDictionary.end() ? name->second.asString() : nullptr;
         created.localName = savedName ? *savedName : key;
-        const std::int64_t slots = settings_.hgSampleBufferIncrementSize;
+        const std::int64_t slots = parameters.hgSampleBufferIncrementSize;
         created.hgDownSampleBuffer = newSampleBuffer(slots);
         created.hgUpSampleBuffer = newSampleBuffer(slots);
         created.hgSampleSlotsAllocated = created.hasBuffers() ? slots : 0;
@@ -311,7 +311,7 @@ void TrafficMonitor::processTrafficSampleForNetKey(const std::string& key, doubl
     // 19: expiry of interfaces that went silent.
     const std::int32_t counter = entry.samplesSinceDataDetected + 1;
     const bool expired =
-        counter > settings_.numberOfEmptySamplesUntilDeviceExpires && !deviceIsProtectedFromDeletion(key);
+        counter > parameters.numberOfEmptySamplesUntilDeviceExpires && !deviceIsProtectedFromDeletion(key);
     if (expired || entry.deviceRemovalRequested) {
         // `key` may be owned by the caller's table; removeDeviceWithName copies it.
         removeDeviceWithName(key);
@@ -336,8 +336,8 @@ void TrafficMonitor::buildStatusItemStrings(bool traffic, double downValue, std:
                   static_cast<int>(upUnit.size()), upUnit.data());
     bool invert = false;
     if (ip_Interface) {
-        auto profile = settings_.userAssignedDevicePropertiesDict.find(*ip_Interface);
-        if (profile != settings_.userAssignedDevicePropertiesDict.end())
+        auto profile = userAssignedDevicePropertiesDict.find(*ip_Interface);
+        if (profile != userAssignedDevicePropertiesDict.end())
             if (const pl::Dict* properties = profile->second.asDict())
                 invert = pl::integerMember(*properties, "invertInOut") != 0;
     }
@@ -347,7 +347,7 @@ void TrafficMonitor::buildStatusItemStrings(bool traffic, double downValue, std:
         std::copy(std::begin(statusItemSecondString_), std::end(statusItemSecondString_), statusItemFirstString_);
         std::copy(std::begin(swap), std::end(swap), statusItemSecondString_);
     }
-    if (settings_.statusMenuState)
+    if (parameters.statusMenuState)
         delegate_->drawSpeedInStatusItemWithFirstString(statusItemFirstString_, statusItemSecondString_);
 }
 

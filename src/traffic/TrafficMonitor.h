@@ -23,17 +23,15 @@
 
 namespace vantorel {
 
-// The controller's settings that sampling and the history buffers read. They stay the
-// controller's variables; the monitor holds references and always sees their current values.
-struct TrafficSettings {
-    const double& testInterval;
-    const std::int64_t& maxHistoryGraphSamples;
-    const std::int64_t& hgSampleBufferIncrementSize;
-    const std::int64_t& maxNICsToSave;
-    const std::int64_t& numberOfEmptySamplesUntilDeviceExpires;
-    const pl::Dict& ipToDeviceNameDictionary;
-    const pl::Dict& userAssignedDevicePropertiesDict;
-    const bool& statusMenuState;  // the status item is shown
+// The values in force that sampling and the history buffers read. The controller sets them at
+// start-up and whenever a preference they derive from changes.
+struct TrafficParameters {
+    double testInterval = 2.0;  // seconds between samples
+    std::int64_t maxHistoryGraphSamples = 30000;
+    std::int64_t hgSampleBufferIncrementSize = 10000;
+    std::int64_t maxNICsToSave = 0;
+    std::int64_t numberOfEmptySamplesUntilDeviceExpires = 1000;
+    bool statusMenuState = true;  // the status item is shown
 };
 
 // What the monitor asks of the controller and the windows. Every call comes on the main thread.
@@ -63,7 +61,7 @@ class TrafficMonitor {
 public:
     using InterfaceTable = std::map<std::string, InterfaceEntry, std::less<>>;
 
-    TrafficMonitor(Platform& platform, InterfaceCounters& counters, TrafficSettings settings,
+    TrafficMonitor(Platform& platform, InterfaceCounters& counters, TrafficParameters initialParameters,
                    TrafficMonitorDelegate* delegate = nullptr);
     ~TrafficMonitor();
     TrafficMonitor(const TrafficMonitor&) = delete;
@@ -131,6 +129,10 @@ public:
     double hgGraphSeconds(double startSeconds, double endSeconds, bool returnEnd) const;
 
     // --- State (the controller's variables of these subsystems) ---
+    TrafficParameters parameters;
+    // Device names and the profiles the user made, keyed by interface key.
+    pl::Dict ipToDeviceNameDictionary;
+    pl::Dict userAssignedDevicePropertiesDict;
     InterfaceTable masterNIClookup;
     struct LastCounters {
         std::uint64_t lastSampleInTotalBytes = 0;
@@ -178,7 +180,6 @@ private:
 
     Platform& platform_;
     InterfaceCounters& counters_;
-    TrafficSettings settings_;
     TrafficMonitorDelegate noDelegate_;
     TrafficMonitorDelegate* delegate_;
     RouterSampler* upnpSampler_ = nullptr;

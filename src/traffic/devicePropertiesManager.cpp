@@ -15,10 +15,9 @@ std::string stringMember(const pl::Value& profile, std::string_view key)
 }
 }  // namespace
 
-devicePropertiesManager::devicePropertiesManager(pl::Dict& userAssignedDevicePropertiesDict,
-                                                 PreferencesStore& preferences, TrafficMonitor& controller,
+devicePropertiesManager::devicePropertiesManager(TrafficMonitor& controller, DeviceProfileSettings& settings,
                                                  UPnPDeviceProfiles* upnpManager, SNMPDeviceProfiles* snmpManager)
-    : userAssignedDevicePropertiesDict_(userAssignedDevicePropertiesDict), preferences_(preferences),
+    : userAssignedDevicePropertiesDict_(controller.userAssignedDevicePropertiesDict), settings_(settings),
       controller_(controller), upnpManager_(upnpManager), snmpManager_(snmpManager)
 {
     refreshDeviceProfilesList();
@@ -77,7 +76,7 @@ void devicePropertiesManager::deleteDeviceProfile(const std::set<std::size_t>& s
             }
         }
         userAssignedDevicePropertiesDict_.erase(found);
-        preferences_.set("userAssignedDevicePropertiesDict", userAssignedDevicePropertiesDict_);
+        settings_.storeUserAssignedDeviceProperties(userAssignedDevicePropertiesDict_);
     }
     refreshDeviceProfilesList();
 }

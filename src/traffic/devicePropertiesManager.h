@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PreferencesStore.h"
+#include "traffic/DeviceProfileSettings.h"
 #include "plist/Value.h"
 
 #include <cstddef>
@@ -39,8 +39,9 @@ public:
 // by the profiles' "name", the texts of each row, and deleting profiles.
 class devicePropertiesManager {
 public:
-    devicePropertiesManager(pl::Dict& userAssignedDevicePropertiesDict, PreferencesStore& preferences,
-                            TrafficMonitor& controller, UPnPDeviceProfiles* upnpManager, SNMPDeviceProfiles* snmpManager);
+    // Works on the monitor's userAssignedDevicePropertiesDict and stores it after each change.
+    devicePropertiesManager(TrafficMonitor& controller, DeviceProfileSettings& settings, UPnPDeviceProfiles* upnpManager,
+                            SNMPDeviceProfiles* snmpManager);
 
     // The panel comes forward with a fresh list.
     void showmanageDeviceProfilesPanel() { refreshDeviceProfilesList(); }
@@ -57,7 +58,7 @@ public:
 
 private:
     pl::Dict& userAssignedDevicePropertiesDict_;
-    PreferencesStore& preferences_;
+    DeviceProfileSettings& settings_;
     TrafficMonitor& controller_;
     UPnPDeviceProfiles* upnpManager_;
     SNMPDeviceProfiles* snmpManager_;

@@ -19,9 +19,6 @@ class Host final : public NetworkHistorySessionHost {
 public:
     explicit Host(TrafficMonitor& monitor) : monitor_(monitor) {}
     TrafficMonitor& trafficMonitor() override { return monitor_; }
-    std::int64_t maxNICsToSave() const override { return 3; }
-    std::int64_t maxHistoryGraphSamples() const override { return kSlots; }
-    std::int64_t hgSampleBufferIncrementSize() const override { return 10000; }
     pl::Array& networkOutageLogEvents() override { return events; }
     void generateOutageLog() override {}
     void showNetworkStatusPanel() override {}
@@ -46,20 +43,16 @@ int main(int argc, char** argv)
     env.preferences.set("pre10_7_3_autosaveDirectory_as_NSData", pl::Data(path.begin(), path.end()));
     Platform platform = env.platform();
 
-    double testInterval = 2.0;
-    std::int64_t capacity = kSlots, increment = 10000, maxNICs = 3, expiry = 1000;
-    pl::Dict names, profiles;
-    bool statusMenu = true;
-    TrafficMonitor monitor(platform, env.interfaceCounters,
-                           TrafficSettings{testInterval, capacity, increment, maxNICs, expiry, names, profiles, statusMenu});
+    TrafficParameters parameters;
+    parameters.maxHistoryGraphSamples = kSlots;
+    parameters.maxNICsToSave = 3;
+    TrafficMonitor monitor(platform, env.interfaceCounters, parameters);
     for (const char* key : {"eth0", "wlan0", "192.168.1.1#2"})
         monitor.masterNIClookup.emplace(key, test::makeHistoryEntry(key, kSlots, kSlots, 0));
 
     Host host(monitor);
-    bool autosave = true;
-    std::optional<std::string> fileName;
-    std::int64_t fileNumber = 0, policy = 1;
-    NetworkHistorySession session(platform, host, NetworkHistorySessionVariables{autosave, fileName, fileNumber, policy});
+    Settings settings(env.preferences);
+    NetworkHistorySession session(platform, settings, host);
     session.getAutosaveDirectory();
     if (!session.autosaveDirectoryURL) {
         std::fprintf(stderr, "no autosave folder\n");

@@ -13,15 +13,8 @@ namespace vantorel::test {
 // The controller's side of a network history session, recording what the session asks.
 class RecordingHistoryHost final : public NetworkHistorySessionHost {
 public:
-    RecordingHistoryHost(TrafficMonitor& monitor, const std::int64_t& maxNICs, const std::int64_t& capacity,
-                         const std::int64_t& increment)
-        : monitor_(monitor), maxNICs_(maxNICs), capacity_(capacity), increment_(increment)
-    {
-    }
+    explicit RecordingHistoryHost(TrafficMonitor& monitor) : monitor_(monitor) {}
     TrafficMonitor& trafficMonitor() override { return monitor_; }
-    std::int64_t maxNICsToSave() const override { return maxNICs_; }
-    std::int64_t maxHistoryGraphSamples() const override { return capacity_; }
-    std::int64_t hgSampleBufferIncrementSize() const override { return increment_; }
     pl::Array& networkOutageLogEvents() override { return events; }
     void generateOutageLog() override { ++outageLogRebuilds; }
     void showNetworkStatusPanel() override { ++panelShown; }
@@ -53,23 +46,16 @@ public:
 
 private:
     TrafficMonitor& monitor_;
-    const std::int64_t& maxNICs_;
-    const std::int64_t& capacity_;
-    const std::int64_t& increment_;
 };
 
-// A traffic monitor over fakes with a network history session on top, and the controller's
-// variables the session shares as plain fields.
+// A traffic monitor over fakes with a network history session on top.
 class HistorySessionFixture : public TrafficFixture {
 protected:
     HistorySessionFixture() { makeSession(); }
 
     void makeSession()
     {
-        session = std::make_unique<NetworkHistorySession>(
-            platform_, host,
-            NetworkHistorySessionVariables{NSH_AutoSaveState, NSH_AutoSaveFileName, networkStatusHistoryAutosaveFilenumber,
-                                           autoloadPolicy});
+        session = std::make_unique<NetworkHistorySession>(platform_, settings, host);
     }
 
     std::filesystem::path sessionsFolder() const { return env.files.layout().documentsDirectory / "Vantorel Sessions"; }
@@ -89,11 +75,8 @@ protected:
             .first->second;
     }
 
-    bool NSH_AutoSaveState = true;
-    std::optional<std::string> NSH_AutoSaveFileName;
-    std::int64_t networkStatusHistoryAutosaveFilenumber = 0;
-    std::int64_t autoloadPolicy = 1;
-    RecordingHistoryHost host{*monitor, maxNICsToSave, maxHistoryGraphSamples, hgSampleBufferIncrementSize};
+    Settings settings{env.preferences};
+    RecordingHistoryHost host{*monitor};
     std::unique_ptr<NetworkHistorySession> session;
 };
 

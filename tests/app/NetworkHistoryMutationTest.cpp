@@ -145,7 +145,7 @@ protected:
             ASSERT_TRUE(entry.hasBuffers());
             EXPECT_EQ(entry.hgDownSampleBuffer.slotCount(), entry.hgSampleSlotsAllocated);
             EXPECT_EQ(entry.hgUpSampleBuffer.slotCount(), entry.hgSampleSlotsAllocated);
-            EXPECT_LE(entry.hgSampleSlotsAllocated, std::max(maxHistoryGraphSamples, hgSampleBufferIncrementSize));
+            EXPECT_LE(entry.hgSampleSlotsAllocated, std::max(monitor->parameters.maxHistoryGraphSamples, monitor->parameters.hgSampleBufferIncrementSize));
             EXPECT_GE(entry.hgSampleAddIndex, -1);
             EXPECT_LT(entry.hgSampleAddIndex, entry.hgSampleSlotsAllocated);
             for (std::int32_t unit : {entry.metricMagnitudeUnitIndex, entry.currentDownUnitIndex, entry.currentUpUnitIndex,
@@ -160,7 +160,7 @@ protected:
 TEST_F(NetworkHistoryMutationTest, DamagedFilesLoadWholeOrNotAtAll)
 {
     // A real file: two interfaces (one a router interface), events, a URL Monitor.
-    maxHistoryGraphSamples = 200;
+    monitor->parameters.maxHistoryGraphSamples = 200;
     addInterface("eth0", 120, 100, 1);
     addInterface("192.168.1.1#3", 80, 80, 2, 20.0).ip_Interface = "192.168.1.1#3";
     host.events = pl::Array{pl::Dict{{"logEntryType", 1}, {"eventDate", Date(800'000'000.0)}},
@@ -171,7 +171,7 @@ TEST_F(NetworkHistoryMutationTest, DamagedFilesLoadWholeOrNotAtAll)
     ASSERT_TRUE(session->saveNetworkLogWithFileURL(original));
     const std::string bytes = readBytes(original);
     ASSERT_GT(bytes.size(), 5000u);
-    maxHistoryGraphSamples = 100;  // loads also cut the 120-slot buffers
+    monitor->parameters.maxHistoryGraphSamples = 100;  // loads also cut the 120-slot buffers
 
     const auto damaged = env.folder.path() / "damaged.vrnh";
     int loaded = 0, failed = 0;

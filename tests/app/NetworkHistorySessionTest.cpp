@@ -71,13 +71,13 @@ protected:
 TEST_F(NetworkHistorySessionTest, FileNamesAndNumbering)
 {
     EXPECT_EQ(session->getNetworkStatusHistoryAutoSaveFilename(), "Network Log 1.vrnh");
-    EXPECT_EQ(networkStatusHistoryAutosaveFilenumber, 1);
+    EXPECT_EQ(session->networkStatusHistoryAutosaveFilenumber, 1);
 
-    networkStatusHistoryAutosaveFilenumber = 6;
-    NSH_AutoSaveFileName = "Network Log 6.vrnh";
+    session->networkStatusHistoryAutosaveFilenumber = 6;
+    session->NSH_AutoSaveFileName = "Network Log 6.vrnh";
     session->incrementAutosaveFileNumber();
     EXPECT_EQ(env.preferences.values["networkStatusHistoryAutoSaveFileNameNumber"], pl::Value("7"));
-    EXPECT_FALSE(NSH_AutoSaveFileName);
+    EXPECT_FALSE(session->NSH_AutoSaveFileName);
     EXPECT_EQ(session->getNetworkStatusHistoryAutoSaveFilename(), "Network Log 7.vrnh");
 
     env.preferences.set("autosaveFilenumber", "4");
@@ -102,7 +102,7 @@ TEST_F(NetworkHistorySessionTest, FirstLaunchChoosesTheProposedFolderCreatesItAn
     const std::string stored = sessionsFolder().string();
     EXPECT_EQ(env.preferences.values["pre10_7_3_autosaveDirectory_as_NSData"], pl::Value(pl::Data(stored.begin(), stored.end())));
     EXPECT_FALSE(session->askingForAutosaveDirectory);
-    EXPECT_EQ(networkStatusHistoryAutosaveFilenumber, 1);
+    EXPECT_EQ(session->networkStatusHistoryAutosaveFilenumber, 1);
     EXPECT_TRUE(env.dialogs.alerts.empty());
     EXPECT_TRUE(session->hasAutoSaveTimer());
     EXPECT_EQ(host.policyShown, std::optional<std::int64_t>(1));
@@ -164,13 +164,13 @@ TEST_F(NetworkHistorySessionTest, StartUpQuestionAndItsThreeAnswers)
         EXPECT_EQ(host.events.size(), c.expectLoaded ? 1u : 0u);
         if (c.answer == kAlertFirstButtonReturn + 2) {
             EXPECT_TRUE(host.reopened.empty());
-            EXPECT_FALSE(NSH_AutoSaveFileName);
+            EXPECT_FALSE(session->NSH_AutoSaveFileName);
         } else {
             const std::string url = fileURLStringForPath(sessionsFolder() / "URL Monitor Session 2.vrms");
             EXPECT_THAT(host.reopened, ElementsAre(std::make_tuple(url, false, c.expectMonitorsWithData)));
-            EXPECT_EQ(NSH_AutoSaveFileName, std::optional<std::string>("Network Log 3.vrnh"));
+            EXPECT_EQ(session->NSH_AutoSaveFileName, std::optional<std::string>("Network Log 3.vrnh"));
         }
-        EXPECT_EQ(networkStatusHistoryAutosaveFilenumber, c.expectNumber);
+        EXPECT_EQ(session->networkStatusHistoryAutosaveFilenumber, c.expectNumber);
         EXPECT_TRUE(session->hasAutoSaveTimer());
     }
 }
@@ -205,13 +205,13 @@ TEST_F(NetworkHistorySessionTest, PoliciesWithoutTheQuestion)
 
         session->loadLastNetworkHistorySessionOrStartFresh();
         EXPECT_TRUE(env.dialogs.alerts.empty());
-        EXPECT_EQ(NSH_AutoSaveState, !c.autosaveOff);
+        EXPECT_EQ(session->NSH_AutoSaveState, !c.autosaveOff);
         const std::vector<std::string> expectedKeys =
             c.expectLoaded ? std::vector<std::string>{"eth0", "wlan0"} : std::vector<std::string>{"other0"};
         EXPECT_EQ(interfaceKeys(), expectedKeys);
         EXPECT_EQ(host.reopened.size(), c.expectMonitors ? 1u : 0u);
         EXPECT_EQ(session->hasAutoSaveTimer(), c.expectTimer);
-        EXPECT_EQ(networkStatusHistoryAutosaveFilenumber, c.expectNumber);
+        EXPECT_EQ(session->networkStatusHistoryAutosaveFilenumber, c.expectNumber);
     }
 }
 
@@ -251,13 +251,13 @@ TEST_F(NetworkHistorySessionTest, AutosaveRulesInVirtualTime)
     const auto file = sessionsFolder() / "Network Log 1.vrnh";
 
     // Off: nothing, even at the timer.
-    NSH_AutoSaveState = false;
+    session->NSH_AutoSaveState = false;
     session->startAutosaveTimer();
     env.runLoop.advance(900.0);
     EXPECT_FALSE(std::filesystem::exists(file));
 
     // While the folder chooser is open autosaves are skipped.
-    NSH_AutoSaveState = true;
+    session->NSH_AutoSaveState = true;
     session->askingForAutosaveDirectory = true;
     env.runLoop.advance(900.0);
     EXPECT_FALSE(std::filesystem::exists(file));
@@ -267,7 +267,7 @@ TEST_F(NetworkHistorySessionTest, AutosaveRulesInVirtualTime)
 
     // Turning autosave on starts the next file and a new timer; off drops the timer.
     session->autosaveStateChanged(true);
-    EXPECT_EQ(networkStatusHistoryAutosaveFilenumber, 2);
+    EXPECT_EQ(session->networkStatusHistoryAutosaveFilenumber, 2);
     env.runLoop.advance(900.0);
     EXPECT_TRUE(std::filesystem::exists(sessionsFolder() / "Network Log 2.vrnh"));
     session->autosaveStateChanged(false);
@@ -328,13 +328,13 @@ TEST_F(NetworkHistorySessionTest, ManualSaveThenAutosavesUseTheChosenNameAndManu
     EXPECT_EQ(env.dialogs.fileRequests[0].proposedPath, sessionsFolder() / "Network History Session.vrnh");
     EXPECT_THAT(env.dialogs.fileRequests[0].extensions, ElementsAre("vrnh"));
     EXPECT_TRUE(std::filesystem::exists(env.folder.path() / "My Session.vrnh"));
-    EXPECT_EQ(NSH_AutoSaveFileName, std::optional<std::string>("My Session.vrnh"));
+    EXPECT_EQ(session->NSH_AutoSaveFileName, std::optional<std::string>("My Session.vrnh"));
     session->autoSaveNetworkStatusHistory();
     EXPECT_TRUE(std::filesystem::exists(sessionsFolder() / "My Session.vrnh"));
 
     // A cancelled panel does nothing.
     session->saveNetworkHistorySession();
-    EXPECT_EQ(NSH_AutoSaveFileName, std::optional<std::string>("My Session.vrnh"));
+    EXPECT_EQ(session->NSH_AutoSaveFileName, std::optional<std::string>("My Session.vrnh"));
 
     monitor->masterNIClookup.clear();
     host.events.clear();
@@ -375,20 +375,20 @@ TEST_F(NetworkHistorySessionTest, AFileThatFailsToLoadChangesNothingAndIsNamed)
     EXPECT_THAT(host.statusLines.back(), HasSubstr("\"Network Log 3.vrnh\" could not be loaded"));
     // The damaged file is kept; the autosave moves on to the next number.
     EXPECT_EQ(std::filesystem::file_size(lastFile()), size / 2);
-    EXPECT_EQ(networkStatusHistoryAutosaveFilenumber, 4);
-    EXPECT_FALSE(NSH_AutoSaveFileName);
+    EXPECT_EQ(session->networkStatusHistoryAutosaveFilenumber, 4);
+    EXPECT_FALSE(session->NSH_AutoSaveFileName);
 }
 
 TEST_F(NetworkHistorySessionTest, LoadingShowsProgressAndCutsToTheCurrentCapacity)
 {
-    maxHistoryGraphSamples = 200'000;
+    monitor->parameters.maxHistoryGraphSamples = 200'000;
     addInterface("eth0", 200'000, 200'000, 1);
     addInterface("wlan0", 20000, 12346, 2);
     const auto path = env.folder.path() / "big.vrnh";
     ASSERT_TRUE(session->saveNetworkLogWithFileURL(path));
     monitor->masterNIClookup.clear();
 
-    maxHistoryGraphSamples = 43200;
+    monitor->parameters.maxHistoryGraphSamples = 43200;
     ASSERT_TRUE(session->loadNetworkLogFromFile(path, true));
     EXPECT_EQ(entry("eth0").hgSampleSlotsAllocated, 43200);
     EXPECT_EQ(entry("eth0").hgSampleAddIndex, 431);
@@ -406,13 +406,14 @@ TEST(NetworkHistoryControllerTest, QuitSavesAndTheNextLaunchContinuesTheSession)
 {
     test::TestPlatform env;
     Platform platform = env.platform();
+    Settings settings{env.preferences};
     test::RecordingMainInterface view;
     const auto folder = env.files.layout().documentsDirectory / "Vantorel Sessions";
     env.dialogs.pathAnswers.push_back(folder);
     env.interfaceCounters.set("en0", 1000, 500);
     pl::Array savedEvents;
     {
-        connectionStatus controller(platform, view, {});
+        connectionStatus controller(platform, settings, view, {});
         controller.applicationDidFinishLaunching();
         env.runLoop.advance(0.2);
         EXPECT_TRUE(controller.hasAutoSaveTimer());
@@ -429,7 +430,7 @@ TEST(NetworkHistoryControllerTest, QuitSavesAndTheNextLaunchContinuesTheSession)
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(env.preferences.values["lastNSHSaveFile"], pl::Value("Network Log 1.vrnh"));
 
-    connectionStatus controller(platform, view, {});
+    connectionStatus controller(platform, settings, view, {});
     controller.applicationDidFinishLaunching();
     env.runLoop.advance(0.2);
     ASSERT_FALSE(env.dialogs.alerts.empty());
@@ -441,7 +442,7 @@ TEST(NetworkHistoryControllerTest, QuitSavesAndTheNextLaunchContinuesTheSession)
     for (std::size_t i = 0; i < savedEvents.size(); ++i)
         EXPECT_EQ(*controller.networkOutageLogEvents[i].find("logEntryType"), *savedEvents[i].find("logEntryType"));
     EXPECT_NE(controller.outageLog().plainText(), "");
-    EXPECT_EQ(controller.NSH_AutoSaveFileName, std::optional<std::string>("Network Log 1.vrnh"));
+    EXPECT_EQ(controller.historySession().NSH_AutoSaveFileName, std::optional<std::string>("Network Log 1.vrnh"));
     // Sampling goes on after the loaded records.
     const std::int64_t loadedIndex = en0.hgSampleAddIndex;
     env.interfaceCounters.add("en0", 20'000, 2'000);

@@ -38,11 +38,12 @@ protected:
     {
         connectionStatus::Options options;
         options.numberLocale = std::locale(std::locale::classic(), new CommaGrouping);
-        controller = std::make_unique<connectionStatus>(platform_, mainInterface, options);
+        controller = std::make_unique<connectionStatus>(platform_, settings, mainInterface, options);
         controller->setPreferencesView(&view);
     }
     test::TestPlatform env;
     Platform platform_ = env.platform();
+    Settings settings{env.preferences};
     test::RecordingMainInterface mainInterface;
     RecordingPreferencesView view;
     std::unique_ptr<connectionStatus> controller;
@@ -57,27 +58,17 @@ TEST(PreferenceTablesTest, SizeLabelIsWholeMegabytesGroupedByTheLocale)
     EXPECT_EQ(sampleFileSizeLabel(10, 1, grouped), "0 MB");
 }
 
-TEST(PreferenceTablesTest, NotificationPolicies)
-{
-    const bool outages[] = {true, true, false, false};
-    const bool restorations[] = {true, false, true, false};
-    for (int policy = 0; policy < 4; ++policy) {
-        EXPECT_EQ(policyShowsOutages(policy), outages[policy]) << policy;
-        EXPECT_EQ(policyShowsRestorations(policy), restorations[policy]) << policy;
-    }
-}
-
 TEST_F(PreferenceHandlersTest, HandlersStoreTheirTagsAndRefreshTheSizeLabel)
 {
     view.selected[PreferencesPopup::HistoryLength] = 2;
     controller->handleSamplingIntervalPopup(4);
     EXPECT_EQ(env.preferences.values["interfaceSampleIntervalTag"], pl::Value(4));
-    EXPECT_EQ(controller->maxHistoryGraphSamples, 1'296'000);
+    EXPECT_EQ(controller->maxHistoryGraphSamples(), 1'296'000);
     EXPECT_EQ(view.sizeLabel, "186 MB");
 
     // The same tag gives another capacity once the interval changes.
     controller->handleSamplingIntervalPopup(8);
-    EXPECT_EQ(controller->maxHistoryGraphSamples, 259'200);
+    EXPECT_EQ(controller->maxHistoryGraphSamples(), 259'200);
 
     controller->handleNICsDevicesToSavePopup(5);
     EXPECT_EQ(env.preferences.values["maxNICsToSave"], pl::Value(5));
@@ -89,7 +80,7 @@ TEST_F(PreferenceHandlersTest, HandlersStoreTheirTagsAndRefreshTheSizeLabel)
 
     controller->handleURL_MonitoringSystemNotificationPrefsPopup(3);
     EXPECT_EQ(env.preferences.values["URL_MonitorSystemNotificationPolicy"], pl::Value(3));
-    EXPECT_EQ(controller->URL_MonitoringSystemNotificationPolicy, 3);
+    EXPECT_EQ(controller->URL_MonitoringSystemNotificationPolicy(), 3);
 
     controller->handleAutoloadPolicyPopup(2);
     EXPECT_EQ(env.preferences.values["autoloadPolicyPopupButtonTag"], pl::Value(2));
@@ -118,7 +109,7 @@ TEST_F(PreferenceHandlersTest, AutosaveCheckboxStoresTheInverseAndRunsTheTimer)
 
 TEST_F(PreferenceHandlersTest, RestoreDefaultsSetsItsValuesAndLeavesTheRestAlone)
 {
-    controller->maxNICsToSave = 7;
+    controller->traffic().parameters.maxNICsToSave = 7;
     env.preferences.set("maxNICsToSave", 7);
     controller->handleInvertStatusItemTextCheckbox(true);
     controller->toggleAnnounceNetworkStatus();
@@ -137,22 +128,22 @@ TEST_F(PreferenceHandlersTest, RestoreDefaultsSetsItsValuesAndLeavesTheRestAlone
     EXPECT_EQ(env.preferences.values["ACT_state"], pl::Value(true));
     EXPECT_EQ(env.preferences.values["ConnectionTestMethodTag"], pl::Value(0));
     EXPECT_EQ(env.preferences.values["ConnectionTestIntervalTag"], pl::Value(3));
-    EXPECT_EQ(controller->URLfailureOutageThreshhold, 4);
+    EXPECT_EQ(controller->URLfailureOutageThreshhold(), 4);
     EXPECT_EQ(env.preferences.values["URLfailureOutageThreshhold"], pl::Value(4));
-    EXPECT_EQ(controller->outlierThreshhold, 6);
-    EXPECT_EQ(controller->clippingSampleThreshhold, 4);
-    EXPECT_TRUE(controller->NSH_AutoSaveState);
+    EXPECT_EQ(controller->outlierThreshhold(), 6);
+    EXPECT_EQ(controller->clippingSampleThreshhold(), 4);
+    EXPECT_TRUE(controller->historySession().NSH_AutoSaveState);
     EXPECT_TRUE(controller->hasAutoSaveTimer());
     EXPECT_EQ(env.preferences.values["autoloadPolicyPopupButtonTag"], pl::Value(1));
     EXPECT_FALSE(controller->use12HourTimeFormat());
-    EXPECT_EQ(controller->internetConnectionSystemNotificationPolicy, 0);
-    EXPECT_DOUBLE_EQ(controller->testInterval, 2.0);
+    EXPECT_EQ(controller->internetConnectionSystemNotificationPolicy(), 0);
+    EXPECT_DOUBLE_EQ(controller->testInterval(), 2.0);
     EXPECT_EQ(env.preferences.values["interfaceSampleIntervalTag"], pl::Value(4));
     EXPECT_EQ(env.preferences.values["maxHistoryGraphSamplesTag"], pl::Value(2));
-    EXPECT_EQ(controller->maxHistoryGraphSamples, 1'296'000);
+    EXPECT_EQ(controller->maxHistoryGraphSamples(), 1'296'000);
     EXPECT_DOUBLE_EQ(controller->routerDiscoveryInterval, 120.0);
     EXPECT_EQ(env.preferences.values["routerDiscoveryIntervalTag"], pl::Value(3));
-    EXPECT_EQ(controller->statusItemDrawingStyle, 0);
+    EXPECT_EQ(controller->statusItemDrawingStyle(), 0);
     EXPECT_FALSE(controller->customUserAgent().has_value());
     EXPECT_FALSE(env.preferences.contains("User-agent"));
     EXPECT_EQ(view.userAgent, "");
@@ -160,9 +151,9 @@ TEST_F(PreferenceHandlersTest, RestoreDefaultsSetsItsValuesAndLeavesTheRestAlone
     EXPECT_EQ(view.selected[PreferencesPopup::OutlierThreshold], 6);
 
     // Left alone.
-    EXPECT_EQ(controller->maxNICsToSave, 7);
+    EXPECT_EQ(controller->maxNICsToSave(), 7);
     EXPECT_EQ(env.preferences.values["maxNICsToSave"], pl::Value(7));
-    EXPECT_TRUE(controller->invertStatusItemTextColor);
+    EXPECT_TRUE(controller->invertStatusItemTextColor());
     EXPECT_FALSE(controller->announceNetworkStatus());
 }
 
@@ -172,10 +163,10 @@ TEST_F(PreferenceHandlersTest, OpeningThePreferencesShowsTheStoredValues)
     env.preferences.set("maxHistoryGraphSamplesTag", 0);
     env.preferences.set("User-agent", "stored/1");
     controller->showPrefsWindow();
-    EXPECT_DOUBLE_EQ(controller->testInterval, 1.0);
+    EXPECT_DOUBLE_EQ(controller->testInterval(), 1.0);
     EXPECT_EQ(view.selected[PreferencesPopup::SamplingInterval], 2);
     EXPECT_EQ(view.selected[PreferencesPopup::HistoryLength], 0);
-    EXPECT_EQ(controller->maxHistoryGraphSamples, 86'400);
+    EXPECT_EQ(controller->maxHistoryGraphSamples(), 86'400);
     EXPECT_EQ(view.userAgent, "stored/1");
     EXPECT_EQ(controller->customUserAgent(), "stored/1");
     EXPECT_EQ(mainInterface.calls.back(), "showPreferencesWindow");

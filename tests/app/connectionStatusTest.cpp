@@ -13,7 +13,7 @@ protected:
     {
         connectionStatus::Options options;
         options.resourceDirectory = "/opt/vantorel resources";
-        auto controller = std::make_unique<connectionStatus>(platform_, view, options);
+        auto controller = std::make_unique<connectionStatus>(platform_, settings, view, options);
         controller->applicationDidFinishLaunching();
         env.runLoop.advance(0.2);
         return controller;
@@ -21,6 +21,7 @@ protected:
 
     test::TestPlatform env;
     Platform platform_ = env.platform();
+    Settings settings{env.preferences};
     test::RecordingMainInterface view;
 };
 
@@ -28,24 +29,24 @@ TEST_F(ConnectionStatusTest, EmptyStoreGivesEveryDefaultAndOffersTheManual)
 {
     auto c = launch();
     ASSERT_TRUE(c->startupFinished());
-    EXPECT_EQ(c->networkState(), 5);
-    EXPECT_DOUBLE_EQ(c->testInterval, 2.0);
+    EXPECT_EQ(c->networkState(), ConnectionState::NotTesting);
+    EXPECT_DOUBLE_EQ(c->testInterval(), 2.0);
     EXPECT_DOUBLE_EQ(c->routerDiscoveryInterval, 120.0);
-    EXPECT_EQ(c->URLfailureOutageThreshhold, 6);
+    EXPECT_EQ(c->URLfailureOutageThreshhold(), 6);
     EXPECT_FALSE(c->use12HourTimeFormat());
     EXPECT_FALSE(c->customUserAgent().has_value());
     EXPECT_TRUE(c->announceNetworkStatus());
-    EXPECT_FALSE(c->pingSounds);
-    EXPECT_TRUE(c->webStatusSounds);
-    EXPECT_TRUE(c->graphIsLogType);
-    EXPECT_EQ(c->clippingSampleThreshhold, 4);
-    EXPECT_EQ(c->outlierThreshhold, 5);
-    EXPECT_EQ(c->statusItemDrawingStyle, 0);
-    EXPECT_TRUE(c->statusMenuState);
-    EXPECT_EQ(c->maxHistoryGraphSamples, 30000);
-    EXPECT_EQ(c->hgSampleBufferIncrementSize, 10000);
-    EXPECT_EQ(c->maxNICsToSave, 3);
-    EXPECT_EQ(c->numberOfEmptySamplesUntilDeviceExpires, 1000);
+    EXPECT_FALSE(c->pingSounds());
+    EXPECT_TRUE(c->webStatusSounds());
+    EXPECT_TRUE(c->graphIsLogType());
+    EXPECT_EQ(c->clippingSampleThreshhold(), 4);
+    EXPECT_EQ(c->outlierThreshhold(), 5);
+    EXPECT_EQ(c->statusItemDrawingStyle(), 0);
+    EXPECT_TRUE(c->traffic().parameters.statusMenuState);
+    EXPECT_EQ(c->maxHistoryGraphSamples(), 30000);
+    EXPECT_EQ(c->traffic().parameters.hgSampleBufferIncrementSize, 10000);
+    EXPECT_EQ(c->maxNICsToSave(), 3);
+    EXPECT_EQ(c->traffic().parameters.numberOfEmptySamplesUntilDeviceExpires, 1000);
     EXPECT_EQ(c->realTimeScrollMode, 2);
     EXPECT_FALSE(c->securityScopedBookMarksPresentOnSystem);
 
@@ -97,20 +98,20 @@ TEST_F(ConnectionStatusTest, StoredSettingsOverrideDefaultsInTheirStoredForms)
     env.preferences.set("userAssignedDevicePropertiesDict", pl::Dict{{"10.0.0.1#2", profile}});
 
     auto c = launch();
-    EXPECT_DOUBLE_EQ(c->testInterval, 10.0);
+    EXPECT_DOUBLE_EQ(c->testInterval(), 10.0);
     EXPECT_DOUBLE_EQ(c->routerDiscoveryInterval, 10.0);
-    EXPECT_EQ(c->URLfailureOutageThreshhold, 9);
+    EXPECT_EQ(c->URLfailureOutageThreshhold(), 9);
     EXPECT_TRUE(c->use12HourTimeFormat());
     EXPECT_FALSE(c->announceNetworkStatus());
-    EXPECT_TRUE(c->pingSounds);
-    EXPECT_FALSE(c->graphIsLogType);
+    EXPECT_TRUE(c->pingSounds());
+    EXPECT_FALSE(c->graphIsLogType());
     EXPECT_EQ(c->customUserAgent(), "probe/1.0");
-    EXPECT_EQ(c->maxHistoryGraphSamples, 8640);  // one day at 10 s
-    EXPECT_EQ(c->maxNICsToSave, 5);
+    EXPECT_EQ(c->maxHistoryGraphSamples(), 8640);  // one day at 10 s
+    EXPECT_EQ(c->maxNICsToSave(), 5);
     EXPECT_EQ(env.preferences.values["totalAppLaunches"], pl::Value("42"));
     EXPECT_TRUE(env.dialogs.alerts.empty());
     EXPECT_EQ(view.placedFrame, "{{10, 20}, {900, 585}}");
-    EXPECT_EQ(c->ipToDeviceNameDictionary["10.0.0.1#2"], pl::Value("Router"));
+    EXPECT_EQ(c->traffic().ipToDeviceNameDictionary["10.0.0.1#2"], pl::Value("Router"));
 }
 
 TEST_F(ConnectionStatusTest, ValuesOfTheWrongTypeReadAsAbsent)
@@ -119,9 +120,9 @@ TEST_F(ConnectionStatusTest, ValuesOfTheWrongTypeReadAsAbsent)
     env.preferences.set("totalAppLaunches", pl::Dict{});
     env.preferences.set("userAssignedDevicePropertiesDict", "not a dictionary");
     auto c = launch();
-    EXPECT_EQ(c->URLfailureOutageThreshhold, 6);
+    EXPECT_EQ(c->URLfailureOutageThreshhold(), 6);
     EXPECT_EQ(env.preferences.values["totalAppLaunches"], pl::Value("1"));
-    EXPECT_TRUE(c->userAssignedDevicePropertiesDict.empty());
+    EXPECT_TRUE(c->traffic().userAssignedDevicePropertiesDict.empty());
 }
 
 TEST_F(ConnectionStatusTest, AutoScrollTimerFollowsTheStoredSwitch)
@@ -155,7 +156,7 @@ TEST_F(ConnectionStatusTest, QuitStopsTestingAndLogsTheStop)
     env.runLoop.advance(3.0);
     EXPECT_TRUE(c->applicationShouldTerminate());
     EXPECT_TRUE(c->userEverChoseQuit);
-    EXPECT_EQ(c->networkState(), 5);
+    EXPECT_EQ(c->networkState(), ConnectionState::NotTesting);
     ASSERT_EQ(c->networkOutageLogEvents.size(), 3u);  // started, online, stopped
     const pl::Value& event = c->networkOutageLogEvents.back();
     EXPECT_EQ(*event.find("logEntryType"), pl::Value(3));
@@ -182,8 +183,9 @@ TEST(ConnectionStatusTables, TagTablesIgnoreUnknownTags)
 {
     test::TestPlatform env;
     Platform platform = env.platform();
+    Settings settings{env.preferences};
     test::RecordingMainInterface view;
-    connectionStatus c(platform, view, {});
+    connectionStatus c(platform, settings, view, {});
 
     struct Case {
         std::int64_t tag;
@@ -192,7 +194,7 @@ TEST(ConnectionStatusTables, TagTablesIgnoreUnknownTags)
     for (const Case& test : cases) {
         c.setSampleIntervalFromTag(test.tag);
         c.setRouterDiscoveryIntervalFromTag(test.tag);
-        EXPECT_DOUBLE_EQ(c.testInterval, test.interval) << "tag " << test.tag;
+        EXPECT_DOUBLE_EQ(c.testInterval(), test.interval) << "tag " << test.tag;
         EXPECT_DOUBLE_EQ(c.routerDiscoveryInterval, test.discovery) << "tag " << test.tag;
     }
 }
@@ -201,16 +203,17 @@ TEST(ConnectionStatusTables, HistoryCapacityFollowsTagAndInterval)
 {
     test::TestPlatform env;
     Platform platform = env.platform();
+    Settings settings{env.preferences};
     test::RecordingMainInterface view;
-    connectionStatus c(platform, view, {});
+    connectionStatus c(platform, settings, view, {});
     struct Case {
         double interval;
         std::int64_t tag, samples;
     } cases[] = {{2.0, 2, 1'296'000}, {10.0, 0, 8'640}, {2.0, 6, 23'328'000}, {2.0, 99, 23'328'000}, {0.5, 7, 124'416'000}};
     for (const Case& test : cases) {
-        c.testInterval = test.interval;
+        c.traffic().parameters.testInterval = test.interval;
         c.set_maxHistoryGraphSamplesFromMenuTag(test.tag);
-        EXPECT_EQ(c.maxHistoryGraphSamples, test.samples) << "tag " << test.tag << " at " << test.interval;
+        EXPECT_EQ(c.maxHistoryGraphSamples(), test.samples) << "tag " << test.tag << " at " << test.interval;
     }
 }
 
@@ -225,8 +228,9 @@ TEST(ConnectionStatusSampling, EachRoundFeedsTheInterfaceEntriesAndArmsTheNext)
     test::TestPlatform env;
     env.interfaceCounters.set("eth0", 1000, 500);
     Platform platform = env.platform();
+    Settings settings{env.preferences};
     test::RecordingMainInterface view;
-    connectionStatus controller(platform, view, {});
+    connectionStatus controller(platform, settings, view, {});
     controller.applicationDidFinishLaunching();
     env.runLoop.advance(0.2);
     for (int round = 0; round < 5; ++round) {
@@ -249,8 +253,9 @@ TEST(ConnectionStatusExport, OutageLogIsWrittenAsUtf16WithAByteOrderMarkNewestFi
     test::TestPlatform env;
     env.preferences.set("ACT_state", false);
     Platform platform = env.platform();
+    Settings settings{env.preferences};
     test::RecordingMainInterface view;
-    connectionStatus controller(platform, view, {});
+    connectionStatus controller(platform, settings, view, {});
     controller.reportGoodURLResponse();  // testing started, connection online
     env.runLoop.advance(5.0);
     controller.setCompletePrompt();  // testing stopped
@@ -319,19 +324,20 @@ TEST(ConnectionStatusCollaborators, RestoreEmailsAndUrlMonitorCallsGoThroughThei
     env.preferences.set("ACT_state", false);
     env.preferences.set("internetOutageEmailAlertTargets", pl::Array{pl::Value("ops@example.test")});
     Platform platform = env.platform();
+    Settings settings{env.preferences};
     test::RecordingMainInterface view;
     RecordingAlertSender sender;
     RecordingURLMonitors monitors;
     connectionStatus::Options options;
     options.alertSender = &sender;
     options.urlMonitors = &monitors;
-    connectionStatus controller(platform, view, options);
+    connectionStatus controller(platform, settings, view, options);
     controller.applicationDidFinishLaunching();
     env.runLoop.advance(0.2);
 
     controller.reportGoodURLResponse();
     for (int i = 0; i < 7; ++i) controller.reportURLRequestFailure();  // testing off: 1, then 4
-    ASSERT_EQ(controller.networkState(), 4);
+    ASSERT_EQ(controller.networkState(), ConnectionState::ConnectionOutage);
     env.runLoop.advance(90.0);
     controller.reportGoodURLResponse();
 

@@ -1,3 +1,4 @@
+#include "app/Settings.h"
 // The tester against real peers on loopback: the Qt HTTP client talking to the local test
 // server, and the ICMP engine pinging 127.0.0.1, on the Qt main loop the program uses.
 
@@ -51,16 +52,14 @@ protected:
         const auto folder = tp.files.layout().applicationDataDirectory / "Test Regimes";
         std::filesystem::create_directories(folder);
         ASSERT_TRUE(pl::writeXmlFileAtomically(folder / "Loopback", regime.toPropertyList()));
-        tp.preferences.set(kCurrentTestRegimeNameKey, pl::Value("Loopback"));
-        tp.preferences.set(kACTStateKey, pl::Value(true));
-        tp.preferences.set(kConnectionTestMethodTagKey, pl::Value(method));
-        tp.preferences.set(kConnectionTestIntervalTagKey, pl::Value(10));  // 1 s
+        tp.preferences.set("currentTestRegimeName", pl::Value("Loopback"));
+        tp.preferences.set("ACT_state", pl::Value(true));
+        tp.preferences.set("ConnectionTestMethodTag", pl::Value(method));
+        tp.preferences.set("ConnectionTestIntervalTag", pl::Value(10));  // 1 s
 
-        tester = std::make_unique<connectionTester>(platform, log);
         reports.userAgent = "VantorelProbeTest/1.0";
-        tester->setConnectionStatusCenter(&reports);
-        tester->setHttpClient(&http);
-        tester->setPingEngineFactory(systemPingEngineFactory(runLoop, tp.log));
+        tester = std::make_unique<connectionTester>(platform, settings, log, &reports,
+                                                    systemPingEngineFactory(runLoop, tp.log));
         ASSERT_EQ(tester->currentTestRegimeName(), "Loopback");
     }
 
@@ -76,12 +75,14 @@ protected:
 
     test::TestPlatform tp;
     QtRunLoop runLoop;
-    Platform platform{runLoop,         tp.preferences, tp.files, tp.dialogs,           tp.systemInfo,
-                      tp.powerEvents, tp.desktop,     tp.log,   tp.interfaceCounters};
+    QtHttpClient http{"Vantorel/test"};
+    Platform platform{runLoop,     tp.files,          tp.dialogs, tp.systemInfo, tp.powerEvents,
+                      tp.desktop,  tp.log,            tp.interfaceCounters,      http,
+                      tp.speech,   tp.notifier,       tp.internetReachability,   tp.wifiReachability};
+    Settings settings{tp.preferences};
     ActivityLog log{runLoop};
     std::vector<std::string> lines;
     test::RecordingReports reports;
-    QtHttpClient http{"Vantorel/test"};
     LocalHttpServer server;
     std::unique_ptr<connectionTester> tester;
 };

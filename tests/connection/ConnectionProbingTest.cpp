@@ -15,7 +15,7 @@ class ConnectionProbingTest : public ProbeTest {};
 
 TEST_F(ConnectionProbingTest, CreationWritesTheStatusLineThenSendsTheFirstProbe)
 {
-    tp.preferences.set(kConnectionTestMethodTagKey, pl::Value(2));
+    tp.preferences.set("ConnectionTestMethodTag", pl::Value(2));
     create();
     tp.runLoop.advance(0.49);
     EXPECT_TRUE(lines().empty());
@@ -30,7 +30,7 @@ TEST_F(ConnectionProbingTest, CreationWritesTheStatusLineThenSendsTheFirstProbe)
 
 TEST_F(ConnectionProbingTest, CreationWithTestingOffSaysSoAndNeverProbes)
 {
-    tp.preferences.set(kACTStateKey, pl::Value(false));
+    tp.preferences.set("ACT_state", pl::Value(false));
     create();
     tp.runLoop.advance(600.0);
     EXPECT_EQ(lines(), std::vector<std::string>{"Automatic Connection Testing: OFF\n\n"});
@@ -142,7 +142,7 @@ TEST_F(ConnectionProbingTest, IntervalTagsAndTheirSeconds)
     for (const auto& [tag, seconds] : table) {
         tester->handleConnectionTestIntervalPopup(tag);
         EXPECT_EQ(tester->maxConnectionTestIntervalSeconds(), seconds) << tag;
-        EXPECT_EQ(tp.preferences.integer(kConnectionTestIntervalTagKey), tag);
+        EXPECT_EQ(tp.preferences.integer("ConnectionTestIntervalTag"), tag);
     }
     // The current wait is lowered to a shorter maximum, never raised.
     tester->handleConnectionTestIntervalPopup(9);
@@ -163,16 +163,16 @@ TEST_F(ConnectionProbingTest, FullHttpRequestsAreNeverMoreFrequentThanEvery180Se
     const Case cases[] = {{4, 6, 180}, {1, 6, 180}, {10, 6, 180}, {13, 6, 180}, {6, 6, 180}, {8, 8, 300}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.intervalTag);
-        tp.preferences.set(kConnectionTestMethodTagKey, pl::Value(1));
-        tp.preferences.set(kConnectionTestIntervalTagKey, pl::Value(c.intervalTag));
+        tp.preferences.set("ConnectionTestMethodTag", pl::Value(1));
+        tp.preferences.set("ConnectionTestIntervalTag", pl::Value(c.intervalTag));
         create();
         view = {};
         tester->handleConnectionTestMethodPopup(connectionTester::kFullHttpTestMethod);
         EXPECT_EQ(tester->ACT_TestMethod(), 4);
-        EXPECT_EQ(tp.preferences.integer(kConnectionTestMethodTagKey), 4);
+        EXPECT_EQ(tp.preferences.integer("ConnectionTestMethodTag"), 4);
         EXPECT_EQ(lines().back(), " • Testing Mode: HTTP Only\n");
         EXPECT_EQ(tester->maxConnectionTestIntervalSeconds(), c.seconds);
-        EXPECT_EQ(tp.preferences.integer(kConnectionTestIntervalTagKey), c.selectedTag);
+        EXPECT_EQ(tp.preferences.integer("ConnectionTestIntervalTag"), c.selectedTag);
         if (c.selectedTag != c.intervalTag) {
             EXPECT_EQ(view.selectedIntervalTag, c.selectedTag);
         }
@@ -187,7 +187,7 @@ TEST_F(ConnectionProbingTest, FullHttpRequestsAreNeverMoreFrequentThanEvery180Se
         // Another method brings the short intervals back and sets 30 s.
         tester->handleConnectionTestMethodPopup(connectionTester::kSmartTestMethod);
         EXPECT_EQ(tester->maxConnectionTestIntervalSeconds(), 30.0);
-        EXPECT_EQ(tp.preferences.integer(kConnectionTestIntervalTagKey), 3);
+        EXPECT_EQ(tp.preferences.integer("ConnectionTestIntervalTag"), 3);
         EXPECT_EQ(view.selectedIntervalTag, 3);
         for (int tag = 1; tag <= 13; ++tag) EXPECT_TRUE(view.intervalItemEnabled.at(tag)) << tag;
         EXPECT_EQ(lines().back(), " • Testing Mode: Smart Ping & HTTP Header\n");
@@ -209,7 +209,7 @@ TEST_F(ConnectionProbingTest, SwitchingOffAndOn)
     EXPECT_TRUE(http.exchange(0).cancelled) << "the HTTP probe under way is cancelled";
     EXPECT_FALSE(tester->currentlyTesting());
     EXPECT_EQ(reports.reports, std::vector<std::string>{"stopping"});
-    EXPECT_EQ(tp.preferences.object(kACTStateKey), pl::Value(false));
+    EXPECT_EQ(tp.preferences.object("ACT_state"), pl::Value(false));
     tp.runLoop.advance(600.0);
     EXPECT_EQ(probesSent(), 1u);
 
@@ -223,7 +223,7 @@ TEST_F(ConnectionProbingTest, SwitchingOffAndOn)
     EXPECT_EQ(lines(), (std::vector<std::string>{"Automatic Connection Testing Started\n",
                                                  " • Testing Mode: HTTP Header Only\n"}));
     EXPECT_TRUE(tester->currentlyTesting());
-    EXPECT_EQ(tp.preferences.object(kACTStateKey), pl::Value(true));
+    EXPECT_EQ(tp.preferences.object("ACT_state"), pl::Value(true));
     tp.runLoop.advance(0.99);
     EXPECT_EQ(probesSent(), 1u);
     tp.runLoop.advance(0.01);
@@ -279,7 +279,7 @@ TEST_F(ConnectionProbingTest, ProbesNeverOverlap)
 
 TEST_F(ConnectionProbingTest, TheIntervalGrowsWithSuccessesUpToTheChosenMaximum)
 {
-    tp.preferences.set(kConnectionTestIntervalTagKey, pl::Value(3));  // 30 s
+    tp.preferences.set("ConnectionTestIntervalTag", pl::Value(3));  // 30 s
     createAndStart(1);
     auto wait = [this] { return tester->nextConnectionTestDate()->timeIntervalSince(tp.runLoop.now()); };
 
@@ -376,7 +376,7 @@ TEST_F(ConnectionProbingTest, EmptyListsAreSkippedOrSaidSo)
         http = {};
         pings->queued.clear();
         useRegime(c.http, c.pingHosts, c.addresses);
-        tp.preferences.set(kConnectionTestMethodTagKey, pl::Value(c.method));
+        tp.preferences.set("ConnectionTestMethodTag", pl::Value(c.method));
         create();
         if (c.addressMode) tester->invokeIP_AddressBasedTesting();
         tp.runLoop.advance(1.0);

@@ -1,4 +1,5 @@
 #include "connection/ConnectionStateMachine.h"
+#include "support/Fakes.h"
 #include "connection/EnglishDuration.h"
 #include "support/VirtualRunLoop.h"
 
@@ -23,36 +24,55 @@ public:
     std::vector<std::string> lines;
 };
 
-class RecordingEnvironment final : public ConnectionStateEnvironment {
-public:
-    std::int64_t outageThreshold() const override { return threshold; }
+struct AnnouncementSwitches final : AnnouncementSettings {
     bool announceNetworkStatus() const override { return announce; }
-    std::int64_t notificationPolicy() const override { return policy; }
+    bool webStatusSounds() const override { return true; }
+    std::int64_t internetConnectionSystemNotificationPolicy() const override { return policy; }
+    std::int64_t URL_MonitoringSystemNotificationPolicy() const override { return 0; }
+    bool announce = true;
+    std::int64_t policy = 0;
+};
+
+class RecordingEnvironment final : public ConnectionStateEnvironment, public ConnectionStateEffects {
+public:
+    explicit RecordingEnvironment(test::VirtualRunLoop& loop) : speech(loop), announcer(loop, speech, notifier, switches) {}
+
+    // ConnectionStateEnvironment
+    std::int64_t outageThreshold() const override { return threshold; }
     bool use12HourTimeFormat() const override { return false; }
-    bool systemIsAsleep() const override { return asleep; }
     std::optional<Date> lastWakeDate() const override { return wake; }
     bool hasEmailAlertTargets() const override { return emailTargets; }
+    bool statusLightIsFlickering() const override { return false; }
+
+    // ConnectionStateEffects
     void logOutageEvent(pl::Dict event) override { events.push_back(std::move(event)); }
     void showConnectionState(const ConnectionStateDisplay& display) override { displays.push_back(display); }
-    void queueSpeechText(const std::string& text) override { spoken.push_back(text); }
-    void announceOutageVerbally() override { spoken.push_back("Connection Outage Detected"); }
-    void announceDNSOutageVerbally() override { spoken.push_back("DNS outage detected, Direct IP traffic is still flowing."); }
-    void postNotification(const std::string& title, const std::string& text) override { notifications.emplace_back(title, text); }
-    bool statusLightIsFlickering() const override { return false; }
     void startStatusLightFlicker() override { ++flickers; }
     void tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage() override { ++monitorReevaluations; }
     void sendNetworkRestoreEmails(const RestoreEmailDetails& details) override { emails.push_back(details); }
     void markHistoryGraphForRedraw() override {}
 
-    std::int64_t threshold = 6, policy = 0;
-    bool announce = true, asleep = false, emailTargets = false;
+    // Texts handed to speech so far: spoken, or waiting in the speech queue.
+    std::vector<std::string> announced() const
+    {
+        std::vector<std::string> texts = speech.spoken;
+        const auto& queued = announcer.speechQueue().speechStringQueue();
+        texts.insert(texts.end(), queued.begin(), queued.end());
+        return texts;
+    }
+    const std::vector<std::pair<std::string, std::string>>& notifications() const { return notifier.posted; }
+
+    std::int64_t threshold = 6;
+    bool emailTargets = false;
     std::optional<Date> wake;
     std::vector<pl::Dict> events;
     std::vector<ConnectionStateDisplay> displays;
-    std::vector<std::string> spoken;
-    std::vector<std::pair<std::string, std::string>> notifications;
     std::vector<RestoreEmailDetails> emails;
     int flickers = 0, monitorReevaluations = 0;
+    AnnouncementSwitches switches;
+    test::RecordingSpeech speech;
+    test::RecordingNotifier notifier;
+    Announcer announcer;
 
     std::vector<std::int64_t> eventTypes() const
     {
@@ -85,8 +105,8 @@ protected:
 
     test::VirtualRunLoop loop{Date(0)};
     FakeTester tester;
-    RecordingEnvironment env;
-    ConnectionStateMachine machine{loop, tester, env};
+    RecordingEnvironment env{loop};
+    ConnectionStateMachine machine{loop, tester, env, env, env.announcer};
 };
 
 TEST(EnglishDurationTest, FormsAtTheirBoundaries)
@@ -102,7 +122,7 @@ TEST(EnglishDurationTest, FormsAtTheirBoundaries)
 TEST_F(StateMachineTest, FirstSuccessFromStartUpLogsTestingStartedAndOnline)
 {
     machine.reportGoodURLResponse();
-    EXPECT_EQ(machine.networkTestingState, 0);
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::Up);
     EXPECT_EQ(env.eventTypes(), (std::vector<std::int64_t>{1, 2}));
     EXPECT_TRUE(logged("=== INTERNET CONNECTION ONLINE\n"));
     EXPECT_EQ(env.displays.back().statusText, "Connection Online");
@@ -114,30 +134,30 @@ TEST_F(StateMachineTest, SeventhFailureMovesToDnsTestingThenThresholdIpFailuresD
     machine.reportGoodURLResponse();
     const Date firstFailure = loop.now();
     failUrl(6);
-    EXPECT_EQ(machine.networkTestingState, 1);
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::Testing);
     EXPECT_DOUBLE_EQ(tester.interval, 1.0);
     failUrl();
-    EXPECT_EQ(machine.networkTestingState, 2);
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::TestingDNS);
     EXPECT_TRUE(tester.ipMode);
     EXPECT_TRUE(logged("=== TESTING DOMAIN NAME SERVICE\n"));
 
     failIp(5);
-    EXPECT_EQ(machine.networkTestingState, 2);
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::TestingDNS);
     machine.reportIPAddressRequestFailure();
-    EXPECT_EQ(machine.networkTestingState, 4);
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::ConnectionOutage);
     EXPECT_TRUE(machine.networkOutageDeclared);
     EXPECT_FALSE(tester.ipMode);
     EXPECT_TRUE(logged("=== INTERNET CONNECTION OUTAGE DECLARED\n"));
     ASSERT_EQ(env.eventTypes().back(), 4);
     EXPECT_EQ(env.events.back().at("outageStartDate").asDate(), firstFailure);
-    ASSERT_EQ(env.notifications.size(), 1u);
-    EXPECT_EQ(env.notifications[0], (std::pair<std::string, std::string>{"Connection Outage Detected",
+    ASSERT_EQ(env.notifications().size(), 1u);
+    EXPECT_EQ(env.notifications()[0], (std::pair<std::string, std::string>{"Connection Outage Detected",
                                                                          "Attempts to reach 13 servers have failed."}));
     EXPECT_EQ(env.monitorReevaluations, 1);
-    // Spoken one second after the declaration.
-    EXPECT_TRUE(env.spoken.empty());
+    // Announced one second after the declaration.
+    EXPECT_TRUE(env.announced().empty());
     loop.advance(1.0);
-    EXPECT_EQ(env.spoken, (std::vector<std::string>{"Connection Outage Detected"}));
+    EXPECT_EQ(env.announced(), (std::vector<std::string>{"Connection Outage Detected"}));
 }
 
 TEST_F(StateMachineTest, OutageEndsWithDurationAndFailureCount)
@@ -146,20 +166,22 @@ TEST_F(StateMachineTest, OutageEndsWithDurationAndFailureCount)
     env.threshold = 6;
     tester.method = 3;  // no address probes: straight to an outage
     failUrl(7);
-    ASSERT_EQ(machine.networkTestingState, 4);
+    ASSERT_EQ(machine.networkTestingState, ConnectionState::ConnectionOutage);
     failUrl(7);
     loop.advance(125.0 - 14.0);
-    env.spoken.clear();
+    const std::size_t announcedBefore = env.announced().size();
     machine.reportGoodURLResponse();
 
-    EXPECT_EQ(machine.networkTestingState, 0);
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::Up);
     EXPECT_FALSE(machine.networkOutageDeclared);
     EXPECT_TRUE(logged("=== INTERNET CONNECTION ONLINE\n"));
     const pl::Dict& ended = env.events.back();
     EXPECT_EQ(pl::integerMember(ended, "logEntryType"), 5);
     EXPECT_EQ(pl::integerMember(ended, "totalTestFailuresDuringOutage"), 14);
-    EXPECT_EQ(env.spoken, (std::vector<std::string>{"Network Up. Outage lasted 2 minutes, 5 seconds.\n14 tests failed during the outage."}));
-    EXPECT_EQ(env.notifications.back(), (std::pair<std::string, std::string>{"Connection Restored", "Server communication established."}));
+    const std::vector<std::string> announced = env.announced();
+    EXPECT_EQ(std::vector<std::string>(announced.begin() + static_cast<std::ptrdiff_t>(announcedBefore), announced.end()),
+              (std::vector<std::string>{"Network Up. Outage lasted 2 minutes, 5 seconds.\n14 tests failed during the outage."}));
+    EXPECT_EQ(env.notifications().back(), (std::pair<std::string, std::string>{"Connection Restored", "Server communication established."}));
     EXPECT_EQ(machine.urlFailureReports, 0u);
     EXPECT_FALSE(machine.networkOutageStartDate.has_value());
 }
@@ -169,7 +191,7 @@ TEST_F(StateMachineTest, MethodThreeReachesAnOutageWithoutDnsTesting)
     tester.method = 3;
     machine.reportGoodURLResponse();
     failUrl(7);
-    EXPECT_EQ(machine.networkTestingState, 4);
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::ConnectionOutage);
     EXPECT_FALSE(logged("=== TESTING DOMAIN NAME SERVICE\n"));
 }
 
@@ -177,20 +199,20 @@ TEST_F(StateMachineTest, AddressSuccessesThenANameFailureDeclareADnsOutageThatEn
 {
     machine.reportGoodURLResponse();
     failUrl(7);
-    ASSERT_EQ(machine.networkTestingState, 2);
+    ASSERT_EQ(machine.networkTestingState, ConnectionState::TestingDNS);
     machine.reportGoodIPAddressResponse();
     EXPECT_TRUE(tester.ipMode);
     machine.reportGoodIPAddressResponse();
     EXPECT_FALSE(tester.ipMode);  // back to names
     failUrl();
-    EXPECT_EQ(machine.networkTestingState, 3);
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::DNSOutage);
     EXPECT_TRUE(logged("=== DOMAIN NAME SERVICE OUTAGE DECLARED\n"));
     EXPECT_EQ(env.eventTypes().back(), 6);
     failUrl(3);
-    EXPECT_EQ(machine.networkTestingState, 3);  // stays declared while names keep failing
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::DNSOutage);  // stays declared while names keep failing
 
     machine.reportGoodURLResponse();
-    EXPECT_EQ(machine.networkTestingState, 0);
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::Up);
     EXPECT_TRUE(logged("=== DNS ONLINE\n"));
     const auto types = env.eventTypes();
     EXPECT_EQ(std::vector<std::int64_t>(types.end() - 2, types.end()), (std::vector<std::int64_t>{7, 5}));
@@ -202,11 +224,11 @@ TEST_F(StateMachineTest, FailuresSoonAfterAWakeAreNotCounted)
     env.wake = loop.now().addingTimeInterval(-30.0);
     machine.reportURLRequestFailure();
     EXPECT_EQ(machine.urlFailureReports, 0u);
-    EXPECT_EQ(machine.networkTestingState, 0);
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::Up);
     EXPECT_EQ(env.flickers, 0);
     env.wake = loop.now().addingTimeInterval(-61.0);
     machine.reportURLRequestFailure();
-    EXPECT_EQ(machine.networkTestingState, 1);
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::Testing);
     EXPECT_EQ(env.flickers, 1);
 }
 
@@ -220,14 +242,14 @@ TEST_F(StateMachineTest, NotificationPolicies)
         test::VirtualRunLoop caseLoop{Date(0)};
         FakeTester caseTester;
         caseTester.method = 3;
-        RecordingEnvironment caseEnv;
-        caseEnv.policy = c.policy;
-        ConnectionStateMachine m{caseLoop, caseTester, caseEnv};
+        RecordingEnvironment caseEnv{caseLoop};
+        caseEnv.switches.policy = c.policy;
+        ConnectionStateMachine m{caseLoop, caseTester, caseEnv, caseEnv, caseEnv.announcer};
         m.reportGoodURLResponse();
         for (int i = 0; i < 7; ++i) m.reportURLRequestFailure();
-        const bool outageShown = !caseEnv.notifications.empty();
+        const bool outageShown = !caseEnv.notifications().empty();
         m.reportGoodURLResponse();
-        const bool restoreShown = caseEnv.notifications.size() > (outageShown ? 1u : 0u);
+        const bool restoreShown = caseEnv.notifications().size() > (outageShown ? 1u : 0u);
         EXPECT_EQ(outageShown, c.outage) << c.policy;
         EXPECT_EQ(restoreShown, c.restore) << c.policy;
     }
@@ -237,15 +259,15 @@ TEST_F(StateMachineTest, TestingOffAddressResultsFromMonitorsDriveIpTrafficState
 {
     tester.testing = false;
     machine.reportGoodIPAddressResponse();
-    EXPECT_EQ(machine.networkTestingState, 6);
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::IPTrafficOnly);
     EXPECT_EQ(env.eventTypes(), (std::vector<std::int64_t>{8}));
     machine.reportIPAddressRequestFailure();
-    EXPECT_EQ(machine.networkTestingState, 1);
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::Testing);
     for (int i = 0; i < 5; ++i) machine.reportIPAddressRequestFailure();
-    EXPECT_EQ(machine.networkTestingState, 4);
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::ConnectionOutage);
     EXPECT_TRUE(tester.lines.empty());  // state lines only while the tester is on
     machine.reportGoodIPAddressResponse();
-    EXPECT_EQ(machine.networkTestingState, 6);
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::IPTrafficOnly);
     EXPECT_EQ(env.eventTypes().back(), 9);
     EXPECT_FALSE(machine.networkOutageDeclared);
 }
@@ -257,9 +279,9 @@ TEST_F(StateMachineTest, StoppingLogsTestingStoppedAndKeepsTheOutageStart)
     const auto start = machine.networkOutageStartDate;
     tester.testing = false;
     machine.reportStoppingURLTester(true);
-    EXPECT_EQ(machine.networkTestingState, 1);  // a URL Monitor still tests
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::Testing);  // a URL Monitor still tests
     machine.reportStoppingURLTester(false);
-    EXPECT_EQ(machine.networkTestingState, 5);
+    EXPECT_EQ(machine.networkTestingState, ConnectionState::NotTesting);
     EXPECT_EQ(env.eventTypes().back(), 3);
     EXPECT_EQ(machine.networkOutageStartDate, start);
     EXPECT_EQ(env.displays.back().imageName, "");
@@ -268,7 +290,7 @@ TEST_F(StateMachineTest, StoppingLogsTestingStoppedAndKeepsTheOutageStart)
 TEST_F(StateMachineTest, CountersStopAtTheCap)
 {
     tester.testing = false;
-    machine.networkTestingState = 4;
+    machine.networkTestingState = ConnectionState::ConnectionOutage;
     machine.networkOutageDeclared = true;
     for (int i = 0; i < 100'005; ++i) machine.reportIPAddressRequestFailure();
     EXPECT_EQ(machine.ipFailureReports, ConnectionStateMachine::kCounterCap);

@@ -111,7 +111,7 @@ TEST_F(HttpProbeTest, AFailureCountsReportsAndLogsWithTheUrl)
         EXPECT_EQ(tester->currentConnectionTestIntervalSeconds(), 5.0);
     }
     // With the built-in regime the URL is not written.
-    tp.preferences.remove(kCurrentTestRegimeNameKey);
+    tp.preferences.remove("currentTestRegimeName");
     createAndStart(3);
     clearLines();
     http.fail(http.lastIndex(), "Connection refused");

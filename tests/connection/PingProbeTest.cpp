@@ -39,7 +39,7 @@ TEST_F(PingProbeTest, APingIsSentThroughAnEngineMadeOnFirstUse)
 
 TEST_F(PingProbeTest, TheBuiltInRegimesAddressesAreNotEchoed)
 {
-    tp.preferences.remove(kCurrentTestRegimeNameKey);
+    tp.preferences.remove("currentTestRegimeName");
     createAndStart(2);
     ASSERT_TRUE(tester->currentRegimeIsDefault());
     EXPECT_EQ(lines(), (std::vector<std::string>{" • Testing Mode: Ping Only\n", "Sent ping URL request"}));
@@ -149,7 +149,7 @@ TEST_F(PingProbeTest, EachFailedOutcomeCountsReportsAndLogsItsLine)
 
 TEST_F(PingProbeTest, WithoutAnEngineTheProbeFailsAsASetUpErrorAndTestingGoesOn)
 {
-    tp.preferences.set(kConnectionTestMethodTagKey, pl::Value(2));
+    tp.preferences.set("ConnectionTestMethodTag", pl::Value(2));
     create();
     tester->setPingEngineFactory({});
     tp.runLoop.advance(1.0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Settings.h"
 #include "connection/ConnectionReports.h"
 #include "connection/PingEngine.h"
 #include "connection/connectionTester.h"
@@ -65,7 +66,7 @@ public:
             if (line.ends_with('\n')) line.remove_suffix(1);
             lines_.emplace_back(line);
         });
-        tp.preferences.set(kACTStateKey, pl::Value(true));
+        tp.preferences.set("ACT_state", pl::Value(true));
         useRegime(names("h", ".test", 3), names("p", ".test", 3), names("10.0.0.", "", 3));
     }
 
@@ -90,17 +91,18 @@ public:
         const auto folder = tp.files.layout().applicationDataDirectory / "Test Regimes";
         std::filesystem::create_directories(folder);
         ASSERT_TRUE(pl::writeXmlFileAtomically(folder / name, regime.toPropertyList()));
-        tp.preferences.set(kCurrentTestRegimeNameKey, pl::Value(name));
+        tp.preferences.set("currentTestRegimeName", pl::Value(name));
     }
 
     void create()
     {
         tester.reset();
-        tester = std::make_unique<connectionTester>(platform, log);
-        tester->setConnectionStatusCenter(&reports);
-        tester->setHttpClient(&http);
         auto record = pings;
-        tester->setPingEngineFactory([record] { ++record->enginesMade; return std::make_unique<RecordingPingEngine>(record); });
+        tester = std::make_unique<connectionTester>(platform, settings, log, &reports, [record] {
+            ++record->enginesMade;
+            return std::make_unique<RecordingPingEngine>(record);
+        });
+        tester->setHttpClient(&http);
         tester->setTestRegimeView(&view);
         lines_.clear();
     }
@@ -108,8 +110,8 @@ public:
     // Creates the tester with testing on and runs up to its first probe.
     void createAndStart(std::int64_t method)
     {
-        tp.preferences.set(kACTStateKey, pl::Value(true));
-        tp.preferences.set(kConnectionTestMethodTagKey, pl::Value(method));
+        tp.preferences.set("ACT_state", pl::Value(true));
+        tp.preferences.set("ConnectionTestMethodTag", pl::Value(method));
         create();
         tp.runLoop.advance(connectionTester::kFirstProbeDelay);
     }
@@ -206,6 +208,7 @@ public:
 
     TestPlatform tp;
     Platform platform = tp.platform();
+    Settings settings{tp.preferences};
     ActivityLog log{tp.runLoop};
     std::vector<std::string> lines_;
     RecordingReports reports;

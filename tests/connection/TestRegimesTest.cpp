@@ -1,3 +1,4 @@
+#include "app/Settings.h"
 #include "connection/DefaultTestRegime.h"
 #include "connection/connectionTester.h"
 #include "plist/XmlPlist.h"
@@ -61,7 +62,7 @@ protected:
     void restart()
     {
         tester.reset();
-        tester = std::make_unique<connectionTester>(platform, log);
+        tester = std::make_unique<connectionTester>(platform, settings, log, nullptr, PingEngineFactory{});
         tester->setTestRegimeView(&view);
     }
 
@@ -106,10 +107,11 @@ protected:
         ASSERT_EQ(tester->currentTestRegimeName(), name);
     }
 
-    std::optional<std::string> storedRegimeName() const { return tp.preferences.string(kCurrentTestRegimeNameKey); }
+    std::optional<std::string> storedRegimeName() const { return tp.preferences.string("currentTestRegimeName"); }
 
     test::TestPlatform tp;
     Platform platform = tp.platform();
+    Settings settings{tp.preferences};
     ActivityLog log{tp.runLoop};
     test::RecordingTestRegimeView view;
     std::unique_ptr<connectionTester> tester;
@@ -308,7 +310,7 @@ TEST_F(TestRegimesTest, StoredNameOutsideTheFolderIsNeverRead)
 {
     // A regime file beside the folder, named through the preferences.
     writeRegimeFile("../Outside", TestRegime{std::nullopt, {record("outside.example", 0, 0, 0)}, {}, {}});
-    tp.preferences.set(kCurrentTestRegimeNameKey, "../Outside");
+    tp.preferences.set("currentTestRegimeName", "../Outside");
     restart();
     EXPECT_EQ(tester->currentTestRegimeName(), "Default");
     EXPECT_EQ(tester->httpURLArray().size(), 7589u);
@@ -329,7 +331,7 @@ TEST_F(TestRegimesTest, UnreadableRegimeFileGivesTheBuiltInRegime)
         SCOPED_TRACE(content);
         fs::create_directories(regimesFolder());
         std::ofstream(regimesFolder() / "Broken") << content;
-        tp.preferences.set(kCurrentTestRegimeNameKey, "Broken");
+        tp.preferences.set("currentTestRegimeName", "Broken");
         restart();
         EXPECT_EQ(tester->currentTestRegimeName(), "Default");
         EXPECT_EQ(tester->httpURLArray().size(), 7589u);
@@ -433,7 +435,7 @@ TEST_F(TestRegimesTest, DeleteRowsRemovesEveryEqualRecordAndSaves)
                                            record("b.example", 0, 0, 0), record("c.example", 0, 0, 0)},
                                           {record("p.example", 0, 0, 0)},
                                           {record("192.0.2.1", 0, 0, 0)}});
-    tp.preferences.set(kCurrentTestRegimeNameKey, "Counted");
+    tp.preferences.set("currentTestRegimeName", "Counted");
     restart();
     tester->setupTestRegimeView();
 
@@ -522,7 +524,7 @@ TEST_F(TestRegimesTest, SortingReordersTheListTheTesterWalks)
                                           record("z.example", 4, 3, 1), record("a.example", 0, 0, 0)},
                                          {record("p2.example", 1, 1, 0), record("p1.example", 0, 0, 0)},
                                          {}});
-    tp.preferences.set(kCurrentTestRegimeNameKey, "Sorted");
+    tp.preferences.set("currentTestRegimeName", "Sorted");
     restart();
     tester->setupTestRegimeView();
     view.selection = {2};
@@ -563,14 +565,14 @@ TEST_F(TestRegimesTest, SetupShowsTheTestingControls)
     };
     for (const auto& c : cases) {
         tp.preferences.values.clear();
-        if (c.method) tp.preferences.set(kConnectionTestMethodTagKey, *c.method);
-        if (c.intervalTag) tp.preferences.set(kConnectionTestIntervalTagKey, *c.intervalTag);
-        if (c.state) tp.preferences.set(kACTStateKey, *c.state);
+        if (c.method) tp.preferences.set("ConnectionTestMethodTag", *c.method);
+        if (c.intervalTag) tp.preferences.set("ConnectionTestIntervalTag", *c.intervalTag);
+        if (c.state) tp.preferences.set("ACT_state", *c.state);
         restart();
         view = {};
         tester->setupTestRegimeView();
         EXPECT_EQ(view.selectedIntervalTag, c.selectedTag);
-        EXPECT_EQ(tp.preferences.integer(kConnectionTestIntervalTagKey), c.selectedTag);
+        EXPECT_EQ(tp.preferences.integer("ConnectionTestIntervalTag"), c.selectedTag);
         EXPECT_EQ(view.intervalItemEnabled[1], c.shortIntervalsEnabled);
         EXPECT_EQ(view.intervalItemEnabled[5], c.shortIntervalsEnabled);
         EXPECT_EQ(view.intervalItemEnabled[10], c.shortIntervalsEnabled);

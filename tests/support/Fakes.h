@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
+#include "support/FakeHttpClient.h"
 #include "support/FakeInterfaceCounters.h"
 #include "support/VirtualRunLoop.h"
 
@@ -112,6 +114,56 @@ public:
     std::vector<std::string> opened;
 };
 
+// Speaks instantly: records each text and reports it finished on the next turn of the loop.
+class RecordingSpeech final : public Speech {
+public:
+    explicit RecordingSpeech(RunLoop& runLoop) : runLoop_(runLoop) {}
+    void speak(const std::string& text) override
+    {
+        spoken.push_back(text);
+        speaking_ = true;
+        runLoop_.post([this] {
+            speaking_ = false;
+            if (finished_) finished_();
+        });
+    }
+    bool isSpeaking() const override { return speaking_; }
+    void setFinishedHandler(std::function<void()> handler) override { finished_ = std::move(handler); }
+    std::vector<std::string> spoken;
+
+private:
+    RunLoop& runLoop_;
+    bool speaking_ = false;
+    std::function<void()> finished_;
+};
+
+class RecordingNotifier final : public Notifier {
+public:
+    void post(const std::string& title, const std::string& text) override { posted.emplace_back(title, text); }
+    void setActivationHandler(std::function<void()> handler) override { activate = std::move(handler); }
+    std::vector<std::pair<std::string, std::string>> posted;
+    std::function<void()> activate;
+};
+
+// Reachability the test changes by hand.
+class FakeReachability final : public Reachability {
+public:
+    explicit FakeReachability(std::string target) : target_(std::move(target)) {}
+    const std::string& target() const override { return target_; }
+    ReachabilityFlags flags() override { return current; }
+    void setChangeHandler(std::function<void(const ReachabilityFlags&)> handler) override { handler_ = std::move(handler); }
+    void change(ReachabilityFlags flags)
+    {
+        current = std::move(flags);
+        if (handler_) handler_(current);
+    }
+    ReachabilityFlags current;
+
+private:
+    std::string target_;
+    std::function<void(const ReachabilityFlags&)> handler_;
+};
+
 // A temporary folder removed with its contents when the test ends.
 class TemporaryFolder {
 public:
@@ -138,9 +190,17 @@ struct TestPlatform {
     RecordingDesktop desktop;
     RecordingLogger log;
     FakeInterfaceCounters interfaceCounters;
+    // Records requests and answers none until the test does.
+    FakeHttpClient http;
+    RecordingSpeech speech{runLoop};
+    RecordingNotifier notifier;
+    FakeReachability internetReachability{Reachability::kDefaultRouteAddress};
+    FakeReachability wifiReachability{Reachability::kLinkLocalAddress};
     Platform platform()
     {
-        return Platform{runLoop, preferences, files, dialogs, systemInfo, powerEvents, desktop, log, interfaceCounters};
+        return Platform{runLoop, files,         dialogs, systemInfo, powerEvents,          desktop,         log,
+                        interfaceCounters,      http,    speech,     notifier,             internetReachability,
+                        wifiReachability};
     }
 };
 

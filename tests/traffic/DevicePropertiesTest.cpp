@@ -1,6 +1,8 @@
 #include "traffic/TrafficFixture.h"
 #include "traffic/devicePropertiesManager.h"
 
+#include "app/Settings.h"
+
 #include <gmock/gmock.h>
 
 namespace vantorel {
@@ -49,18 +51,19 @@ class DevicePropertiesTest : public test::TrafficFixture {
 protected:
     DevicePropertiesTest()
     {
-        userAssignedDevicePropertiesDict["192.168.1.1:5000"] = profile("b gateway", "UPnP_Device", "My Gateway", nullptr);
-        userAssignedDevicePropertiesDict["10.0.0.1"] = profile("c router", "SNMP_Device", "Core", nullptr);
-        userAssignedDevicePropertiesDict["10.0.0.2#3"] = profile("a port", "SNMP_Interface", nullptr, "Uplink");
+        monitor->userAssignedDevicePropertiesDict["192.168.1.1:5000"] = profile("b gateway", "UPnP_Device", "My Gateway", nullptr);
+        monitor->userAssignedDevicePropertiesDict["10.0.0.1"] = profile("c router", "SNMP_Device", "Core", nullptr);
+        monitor->userAssignedDevicePropertiesDict["10.0.0.2#3"] = profile("a port", "SNMP_Interface", nullptr, "Uplink");
         for (const char* key : {"192.168.1.1:5000", "10.0.0.1#1", "10.0.0.1#2", "10.0.0.2#3"}) sample(key, 100.0, 100.0);
     }
+    Settings settings{env.preferences};
     FakeUPnP upnp;
     FakeSNMP snmp;
 };
 
 TEST_F(DevicePropertiesTest, RowsSortByProfileNameWithTheirColumns)
 {
-    devicePropertiesManager manager(userAssignedDevicePropertiesDict, env.preferences, *monitor, &upnp, &snmp);
+    devicePropertiesManager manager(*monitor, settings, &upnp, &snmp);
     EXPECT_THAT(manager.sortedKeys(), ElementsAre("10.0.0.2#3", "192.168.1.1:5000", "10.0.0.1"));
     EXPECT_EQ(manager.nameForRow(0), "Uplink");
     EXPECT_EQ(manager.nameForRow(1), "My Gateway");
@@ -70,7 +73,7 @@ TEST_F(DevicePropertiesTest, RowsSortByProfileNameWithTheirColumns)
 
 TEST_F(DevicePropertiesTest, DeletingRestoresDefaultsRenamesAndStoresTheRest)
 {
-    devicePropertiesManager manager(userAssignedDevicePropertiesDict, env.preferences, *monitor, &upnp, &snmp);
+    devicePropertiesManager manager(*monitor, settings, &upnp, &snmp);
     manager.deleteDeviceProfileButtonClick({0, 2});  // the SNMP interface and the SNMP device, last first
     EXPECT_EQ(snmp.calls, (std::vector<std::string>{"revert device 10.0.0.1", "redisplay", "revert interface 10.0.0.2#3",
                                                    "redisplay"}));
@@ -86,15 +89,15 @@ TEST_F(DevicePropertiesTest, DeletingRestoresDefaultsRenamesAndStoresTheRest)
     manager.deleteDeviceProfile({0});
     EXPECT_EQ(upnp.calls, (std::vector<std::string>{"revert 192.168.1.1:5000", "redisplay"}));
     EXPECT_EQ(entry("192.168.1.1:5000").localName, "Gateway");
-    EXPECT_TRUE(userAssignedDevicePropertiesDict.empty());
+    EXPECT_TRUE(monitor->userAssignedDevicePropertiesDict.empty());
     EXPECT_EQ(manager.numberOfRows(), 0u);
 }
 
 TEST_F(DevicePropertiesTest, WithoutRouterSamplersTheProfileIsStillRemoved)
 {
-    devicePropertiesManager manager(userAssignedDevicePropertiesDict, env.preferences, *monitor, nullptr, nullptr);
+    devicePropertiesManager manager(*monitor, settings, nullptr, nullptr);
     manager.deleteDeviceProfile({1, 99});
-    EXPECT_EQ(userAssignedDevicePropertiesDict.count("192.168.1.1:5000"), 0u);
+    EXPECT_EQ(monitor->userAssignedDevicePropertiesDict.count("192.168.1.1:5000"), 0u);
     EXPECT_EQ(entry("192.168.1.1:5000").localName, "192.168.1.1:5000");
 }
 

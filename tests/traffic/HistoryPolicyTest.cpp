@@ -29,7 +29,7 @@ protected:
 
 TEST_F(HistoryPolicyTest, NearlyFullBufferGrowsByOneStepAndKeepsEveryRecord)
 {
-    maxHistoryGraphSamples = 1'296'000;
+    monitor->parameters.maxHistoryGraphSamples = 1'296'000;
     InterfaceEntry& e = makeEntry("eth0", 10000, 9991);
     monitor->recalculateHistoryGraphDrawBuffer = false;
     monitor->reallocateAllSampleBuffersIfNeeded();
@@ -42,7 +42,7 @@ TEST_F(HistoryPolicyTest, NearlyFullBufferGrowsByOneStepAndKeepsEveryRecord)
     EXPECT_TRUE(monitor->recalculateHistoryGraphDrawBuffer);
 
     // Growth stops at the capacity.
-    maxHistoryGraphSamples = 25000;
+    monitor->parameters.maxHistoryGraphSamples = 25000;
     e.hgSampleAddIndex = 19990;
     monitor->reallocateBuffersIfNeeded("eth0");
     EXPECT_EQ(e.hgSampleSlotsAllocated, 25000);
@@ -50,7 +50,7 @@ TEST_F(HistoryPolicyTest, NearlyFullBufferGrowsByOneStepAndKeepsEveryRecord)
 
 TEST_F(HistoryPolicyTest, BufferAtCapacityShedsItsOldestFivePercent)
 {
-    maxHistoryGraphSamples = 30000;
+    monitor->parameters.maxHistoryGraphSamples = 30000;
     InterfaceEntry& e = makeEntry("eth0", 30000, 29991);
     monitor->selectedRawArrayIndex = 12;
     monitor->reallocateBuffersIfNeeded("eth0");
@@ -67,7 +67,7 @@ TEST_F(HistoryPolicyTest, CapacityCutKeepsTheNewestOnePercentOfTheNewCapacity)
     InterfaceEntry& big = makeEntry("big", 100001, 100001);
     InterfaceEntry& single = makeEntry("single", 50000, 1);  // one record: left as it is
     InterfaceEntry& small = makeEntry("small", 10000, 500);   // within the capacity
-    maxHistoryGraphSamples = 43200;
+    monitor->parameters.maxHistoryGraphSamples = 43200;
     monitor->cutSampleBuffersToCapacity();
     EXPECT_EQ(big.hgSampleSlotsAllocated, 43200);
     EXPECT_EQ(big.hgSampleAddIndex, 431);
@@ -206,8 +206,8 @@ TEST_F(MemoryReliefTest, TheInterfaceBeingGrownSurvivesReliefThatWouldDropIt)
     makeTenViewedInterfaces();
     InterfaceEntry& leastViewed = entry("k9");
     fillHistory(leastViewed, 95, [](std::int64_t i) { return static_cast<double>(i); });
-    maxHistoryGraphSamples = 1000;
-    hgSampleBufferIncrementSize = 100;
+    monitor->parameters.maxHistoryGraphSamples = 1000;
+    monitor->parameters.hgSampleBufferIncrementSize = 100;
     failTheNextAllocation();
     monitor->reallocateBuffersIfNeeded("k9");
     ASSERT_EQ(monitor->masterNIClookup.count("k9"), 1u);

@@ -62,12 +62,12 @@ protected:
 
 TEST_F(NetworkHistoryFileTest, OnlyTheMostViewedInterfacesThatWereEverDisplayedAreSaved)
 {
-    maxNICsToSave = 3;
+    monitor->parameters.maxNICsToSave = 3;
     add("eth0", makeHistoryEntry("Ethernet", 100, 10, 1, 0.0));  // ranked (as the first key), never displayed
     add("eth1", makeHistoryEntry("Ethernet 2", 100, 10, 2, 40.0));
     add("wlan0", makeHistoryEntry("Wi-Fi", 100, 10, 3, 0.0));
     add("wlan1", makeHistoryEntry("Wi-Fi 2", 100, 10, 4, 90.0));
-    const auto keys = trimmedmasterNIClookupKeysForFileSave(*monitor, maxNICsToSave);
+    const auto keys = trimmedmasterNIClookupKeysForFileSave(*monitor, monitor->parameters.maxNICsToSave);
     EXPECT_THAT(keys, ElementsAre("wlan1", "eth1"));
 
     save(keys);

@@ -36,20 +36,16 @@ public:
     std::function<void(std::int64_t)> onApplyTag;
 };
 
-// A monitor over fakes, with the controller's variables it reads as plain fields.
+// A monitor over fakes with the start-up values in force.
 class TrafficFixture : public ::testing::Test {
 protected:
     TrafficFixture() { makeMonitor(); }
 
     void makeMonitor()
     {
-        monitor = std::make_unique<TrafficMonitor>(platform_, counters,
-                                                   TrafficSettings{testInterval, maxHistoryGraphSamples,
-                                                                   hgSampleBufferIncrementSize, maxNICsToSave,
-                                                                   numberOfEmptySamplesUntilDeviceExpires,
-                                                                   ipToDeviceNameDictionary,
-                                                                   userAssignedDevicePropertiesDict, statusMenuState},
-                                                   &delegate);
+        TrafficParameters parameters;
+        parameters.maxNICsToSave = 3;
+        monitor = std::make_unique<TrafficMonitor>(platform_, counters, parameters, &delegate);
     }
 
     double now() const { return env.runLoop.now().timeIntervalSinceReferenceDate(); }
@@ -81,14 +77,6 @@ protected:
     Platform platform_ = env.platform();
     FakeInterfaceCounters counters;
     RecordingTrafficDelegate delegate;
-    double testInterval = 2.0;
-    std::int64_t maxHistoryGraphSamples = 30000;
-    std::int64_t hgSampleBufferIncrementSize = 10000;
-    std::int64_t maxNICsToSave = 3;
-    std::int64_t numberOfEmptySamplesUntilDeviceExpires = 1000;
-    pl::Dict ipToDeviceNameDictionary;
-    pl::Dict userAssignedDevicePropertiesDict;
-    bool statusMenuState = true;
     std::unique_ptr<TrafficMonitor> monitor;
 };
 

@@ -25,8 +25,8 @@ protected:
     {
         for (int i = 0; i < rounds; ++i) {
             std::unique_ptr<Timer> statTimer =
-                env.runLoop.scheduleTimer(testInterval, false, [this] { monitor->getSamplesFromNetworkDevices(); });
-            env.runLoop.advance(testInterval);
+                env.runLoop.scheduleTimer(monitor->parameters.testInterval, false, [this] { monitor->getSamplesFromNetworkDevices(); });
+            env.runLoop.advance(monitor->parameters.testInterval);
         }
     }
 };
@@ -211,7 +211,7 @@ TEST_F(ProcessSampleTest, RealtimeWindowPeakAndTrimToGraphWidth)
 
 TEST_F(ProcessSampleTest, FirstTrafficAddsTheMenuItemUnderTheSavedName)
 {
-    ipToDeviceNameDictionary["10.0.0.1#2"] = "Router WAN";
+    monitor->ipToDeviceNameDictionary["10.0.0.1#2"] = "Router WAN";
     monitor->processTrafficSampleForNetKey("10.0.0.1#2", 0.0, 0.0, 2.0, env.runLoop.now(), std::string("10.0.0.1#2"));
     EXPECT_EQ(entry("10.0.0.1#2").localName, "Router WAN");
     EXPECT_TRUE(monitor->statusMenu().items().empty());
@@ -268,7 +268,7 @@ TEST_F(ProcessSampleTest, DisplayedInterfaceGetsViewingTimeAndTheStatusItemTexts
     monitor->processTrafficSampleForNetKey("eth0", 0.0, 0.0, 2.0, env.runLoop.now(), std::nullopt);
     EXPECT_EQ(delegate.drawn.back(), (std::pair<std::string, std::string>{"0Kb\u2193", "0Kb\u2191"}));
 
-    statusMenuState = false;  // the item is hidden: texts are built, nothing is drawn
+    monitor->parameters.statusMenuState = false;  // the item is hidden: texts are built, nothing is drawn
     sample("eth0", 100.0, 100.0);
     EXPECT_EQ(delegate.drawn.size(), 2u);
     EXPECT_EQ(monitor->statusItemFirstString(), "0Kb\u2193");
@@ -293,7 +293,7 @@ TEST_F(ProcessSampleTest, InvertedRouterSwapsTheStatusItemTexts)
 {
     pl::Dict profile;
     profile["invertInOut"] = 1;
-    userAssignedDevicePropertiesDict["gw:5000"] = profile;
+    monitor->userAssignedDevicePropertiesDict["gw:5000"] = profile;
     sample("gw:5000", 2000.0, 0.0, 2.0, std::string("gw:5000"));
     monitor->chooseNICforStatusMenu(entry("gw:5000").menuTag);
     sample("gw:5000", 2000.0, 0.0, 2.0, std::string("gw:5000"));
@@ -324,7 +324,7 @@ TEST_F(ProcessSampleTest, HistoryRecordsAndTheDrawBufferAppend)
 
 TEST_F(ProcessSampleTest, FullBufferWritesNothingAndTheRoundGrowsIt)
 {
-    hgSampleBufferIncrementSize = 20;
+    monitor->parameters.hgSampleBufferIncrementSize = 20;
     sample("eth0", 100.0, 100.0);
     InterfaceEntry& e = entry("eth0");
     for (int i = 0; i < 24; ++i) sample("eth0", 100.0 + i, 100.0);
@@ -342,8 +342,8 @@ TEST_F(ProcessSampleTest, FullBufferWritesNothingAndTheRoundGrowsIt)
 
 TEST_F(ProcessSampleTest, SilentRouterInterfacesExpireUnlessProtected)
 {
-    numberOfEmptySamplesUntilDeviceExpires = 5;
-    maxNICsToSave = 1;
+    monitor->parameters.numberOfEmptySamplesUntilDeviceExpires = 5;
+    monitor->parameters.maxNICsToSave = 1;
     sample("viewed", 100.0, 100.0);
     monitor->chooseNICforStatusMenu(entry("viewed").menuTag);
     sample("viewed", 100.0, 100.0);  // viewing time 2 s: first in the ranking, protected
@@ -376,7 +376,7 @@ TEST_F(ProcessSampleTest, ViewingTimeRanking)
     entry("c").durationDisplayedOnHG = 20.0;
     EXPECT_THAT(monitor->nicKeysSortedByMostViewed(), ElementsAre("c", "a", "b"));
     EXPECT_THAT(monitor->topXnicKeysSortedByMostViewedAndTrimmedTo(2), ElementsAre("c", "a"));
-    maxNICsToSave = 2;
+    monitor->parameters.maxNICsToSave = 2;
     EXPECT_TRUE(monitor->deviceIsProtectedFromDeletion("a"));
     EXPECT_FALSE(monitor->deviceIsProtectedFromDeletion("b"));
     EXPECT_FALSE(monitor->deviceIsProtectedFromDeletion("d"));

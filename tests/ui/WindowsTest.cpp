@@ -41,7 +41,8 @@ TEST(WindowsTest, StatusPanelRendersWithItsMenus)
     log.connectionOutageLogEntryForEvent({{"logEntryType", 5}, {"outageStartDate", Date(60)}, {"outageEndDate", Date(185)}, {"totalTestFailuresDuringOutage", 14}});
     panel.showOutageLog(log, &log.entries().front());
     EXPECT_EQ(panel.outageLogView()->toPlainText().toStdString(), log.plainText());
-    panel.showConnectionState({4, "Connection Down", "Red-Pearl-32.png", "Status Connection Offline", 4});
+    panel.showConnectionState({ConnectionState::ConnectionOutage, "Connection Down", "Red-Pearl-32.png",
+                               "Status Connection Offline", ConnectionState::ConnectionOutage});
     EXPECT_EQ(panel.statusText(), "Connection Down");
     EXPECT_EQ(panel.statusImageName(), "Red-Pearl-32.png");
     saveScreenshot(panel, "status-panel");
@@ -51,8 +52,9 @@ TEST(WindowsTest, PreferencesWindowRendersAndItsControlsDriveTheController)
 {
     test::TestPlatform env;
     Platform platform = env.platform();
+    Settings settings{env.preferences};
     HeadlessMainInterface mainInterface;
-    connectionStatus controller(platform, mainInterface, {});
+    connectionStatus controller(platform, settings, mainInterface, {});
     PreferencesWindow window;
     auto* general = new GeneralPreferencesTab(controller);
     window.addTab(general, "General");
@@ -66,7 +68,7 @@ TEST(WindowsTest, PreferencesWindowRendersAndItsControlsDriveTheController)
     // Choosing 10 seconds goes through the controller's handler into the store.
     sampling->setCurrentIndex(sampling->findData(QVariant::fromValue<qlonglong>(8)));
     Q_EMIT sampling->activated(sampling->currentIndex());
-    EXPECT_DOUBLE_EQ(controller.testInterval, 10.0);
+    EXPECT_DOUBLE_EQ(controller.testInterval(), 10.0);
     EXPECT_EQ(env.preferences.values["interfaceSampleIntervalTag"], pl::Value(8));
     EXPECT_EQ(general->sizeLabel()->text(), "37 MB");
     saveScreenshot(window, "preferences");

@@ -1,3 +1,4 @@
+#include "app/Settings.h"
 #include "connection/connectionTester.h"
 #include "plist/XmlPlist.h"
 #include "support/Fakes.h"
@@ -39,7 +40,7 @@ protected:
 
     void makeTab()
     {
-        tester = std::make_unique<connectionTester>(platform, log);
+        tester = std::make_unique<connectionTester>(platform, settings, log, nullptr, PingEngineFactory{});
         tab = std::make_unique<TestRegimeTab>(*tester);
         tab->resize(760, 480);
         tab->show();
@@ -61,6 +62,7 @@ protected:
 
     test::TestPlatform tp;
     Platform platform = tp.platform();
+    Settings settings{tp.preferences};
     ActivityLog log{tp.runLoop};
     std::unique_ptr<connectionTester> tester;
     std::unique_ptr<TestRegimeTab> tab;
@@ -74,7 +76,7 @@ TEST_F(TestRegimeTabTest, RendersAUserRegime)
                             record("example.org", 143, 139, 4), record("iana.org", 57, 57, 0)},
                            {record("example.edu", 30, 29, 1)},
                            {record("192.0.2.53", 12, 12, 0)}});
-    tp.preferences.set(kCurrentTestRegimeNameKey, "Home Network");
+    tp.preferences.set("currentTestRegimeName", "Home Network");
     makeTab();
 
     auto* popup = child<QComboBox>("regimePopup");

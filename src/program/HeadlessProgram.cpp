@@ -1,0 +1,42 @@
+#include "program/HeadlessProgram.h"
+
+#include "program/ControllerOptions.h"
+#include "program/SystemPlatform.h"
+#include "program/UnixSignalWatcher.h"
+
+#include <QCoreApplication>
+
+namespace vantorel {
+
+HeadlessProgram::HeadlessProgram(Platform& platform, Settings& settings, connectionStatus::Options options,
+                                 std::FILE* out)
+    : controller_(platform, settings, *this, std::move(options)), writer_(controller_.activityLog(), platform.runLoop, out)
+{
+}
+
+void HeadlessProgram::outageLogChanged(const OutageLog&, const OutageLogEntry* added)
+{
+    // Entries carry their event's time: an outage is stamped with its first failed probe.
+    if (added) writer_.write("outage", added->text, added->date);
+}
+
+void HeadlessProgram::showStatusMessage(const std::string& text)
+{
+    if (!text.empty()) writer_.write("status", text);
+}
+
+int HeadlessProgram::run(const CommandLine& options, int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    SystemPlatform system(options, false);
+    Settings settings(system.preferences());
+    HeadlessProgram program(system.platform(), settings, controllerOptions(system), stdout);
+    UnixSignalWatcher signalWatcher([&](int) {
+        program.quit();
+        QCoreApplication::quit();
+    });
+    program.start();
+    return QCoreApplication::exec();
+}
+
+}  // namespace vantorel

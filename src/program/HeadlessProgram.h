@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/MainInterface.h"
+#include "app/Settings.h"
+#include "app/connectionStatus.h"
+#include "program/CommandLine.h"
+#include "program/HeadlessLogWriter.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace vantorel {
+
+// The program without windows: the controller with its monitoring, its activity, outage and status
+// lines on standard output, questions answered by policy.
+class HeadlessProgram final : public HeadlessMainInterface {
+public:
+    HeadlessProgram(Platform& platform, Settings& settings, connectionStatus::Options options, std::FILE* out);
+
+    connectionStatus& controller() { return controller_; }
+    // Starts the controller; the caller then runs the event loop.
+    void start() { controller_.applicationDidFinishLaunching(); }
+    // The quit sequence (SIGINT, SIGTERM).
+    void quit() { controller_.applicationShouldTerminate(); }
+
+    // Creates the Qt application object and the system's platform and runs until a signal ends it.
+    static int run(const CommandLine& options, int argc, char** argv);
+
+    // MainInterface
+    void outageLogChanged(const OutageLog& log, const OutageLogEntry* added) override;
+    void showStatusMessage(const std::string& text) override;
+
+private:
+    connectionStatus controller_;
+    // Made after the controller, whose activity log it watches; the controller's first lines come
+    // from its start-up, which runs only once the event loop turns.
+    HeadlessLogWriter writer_;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,48 @@
+#include "program/SystemPlatform.h"
+
+#include "platform/HeadlessDialogs.h"
+#include "platform/linux/ClockGapPowerEvents.h"
+#include "platform/linux/NetlinkReachability.h"
+#include "platform/qt/DBusNotifier.h"
+#include "platform/qt/LogindPowerEvents.h"
+#include "platform/qt/QtDesktop.h"
+#include "platform/qt/QtDialogs.h"
+#include "platform/qt/QtHttpClient.h"
+#include "platform/qt/QtSpeech.h"
+
+#ifndef VANTOREL_VERSION
+#define VANTOREL_VERSION "0.0.0"
+#endif
+
+namespace vantorel {
+
+namespace {
+
+std::unique_ptr<PowerEvents> systemPowerEvents(RunLoop& runLoop, Logger& log)
+{
+    if (auto logind = LogindPowerEvents::connect(runLoop)) return logind;
+    log.info("no logind on a system bus; sleep is noticed from the system clocks");
+    return std::make_unique<ClockGapPowerEvents>(runLoop);
+}
+
+}  // namespace
+
+SystemPlatform::SystemPlatform(const CommandLine& options, bool withWindows)
+    : files_(FolderLayout::resolve(options.configDir, options.dataDir, processEnvironment)),
+      preferences_(files_.preferencesFile(), log_), powerEvents_(systemPowerEvents(runLoop_, log_)),
+      dialogs_(withWindows ? std::unique_ptr<Dialogs>(std::make_unique<QtDialogs>())
+                           : std::make_unique<HeadlessDialogs>(log_)),
+      desktop_(withWindows ? std::unique_ptr<Desktop>(std::make_unique<QtDesktop>(log_))
+                           : std::make_unique<LoggingDesktop>(log_)),
+      http_(makeHttpClient(VANTOREL_VERSION)), speech_(makeSpeech(log_, runLoop_)), notifier_(makeNotifier(log_)),
+      internetReachability_(makeReachability(runLoop_, log_, Reachability::kDefaultRouteAddress)),
+      wifiReachability_(makeReachability(runLoop_, log_, Reachability::kLinkLocalAddress)),
+      platform_{runLoop_,           files_,  *dialogs_,   systemInfo_, *powerEvents_,          *desktop_,
+                log_,               interfaceCounters_, *http_, *speech_, *notifier_, *internetReachability_,
+                *wifiReachability_}
+{
+}
+
+SystemPlatform::~SystemPlatform() = default;
+
+}  // namespace vantorel

@@ -1,0 +1,112 @@
+#include "ui/DesktopShell.h"
+
+#include "ui/GeneralPreferencesTab.h"
+#include "ui/regimes/TestRegimeTab.h"
+
+#include <QGuiApplication>
+
+namespace vantorel {
+
+DesktopShell::DesktopShell(Platform& platform, Settings& settings, connectionStatus::Options options,
+                           std::function<void()> quitApplication)
+    : settings_(settings), quitApplication_(std::move(quitApplication)),
+      controller_(platform, settings, *this, std::move(options)), panel_(panelActions(), colors_)
+{
+    generalTab_ = new GeneralPreferencesTab(controller_);
+    preferencesWindow_.addTab(generalTab_, "General");
+    preferencesWindow_.addTab(new TestRegimeTab(controller_.connectionTestCenter()), "Test Regime");
+    controller_.setPreferencesView(generalTab_);
+    showAnnouncementChecks();
+}
+
+DesktopShell::~DesktopShell()
+{
+    controller_.setPreferencesView(nullptr);
+    activityWindow_.reset();
+}
+
+StatusPanel::Actions DesktopShell::panelActions()
+{
+    return {
+        .showPreferences = [this] { controller_.showPrefsWindow(); },
+        .viewDocumentation = [this] { controller_.viewDocumentation(); },
+        .emailTechSupport = [this] { controller_.emailTechSupport(); },
+        .launchTutorialVideo = [this] { controller_.launchTutorialVideo(); },
+        .quit = [this] { quit(); },
+        .setAutoScrollRealtimeGraphs = {},
+        .frameMoved = [this](const std::string& frame) { settings_.setString(Setting::NetworkStatusPanelLocation, frame); },
+        .exportOutageLog = [this] { controller_.exportNetworkOutageLog(); },
+        .showActivityWindow = [this] { showActivityWindow(); },
+        .toggleAnnounceNetworkStatus =
+            [this] {
+                controller_.toggleAnnounceNetworkStatus();
+                showAnnouncementChecks();
+            },
+        .toggleWebStatusSounds =
+            [this] {
+                controller_.toggleWebStatusSounds();
+                showAnnouncementChecks();
+            },
+        .togglePingSounds =
+            [this] {
+                controller_.togglePingSounds();
+                showAnnouncementChecks();
+            },
+    };
+}
+
+void DesktopShell::start()
+{
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &panel_, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && controller_.startupFinished()) controller_.applicationDidBecomeActive();
+    });
+    controller_.applicationDidFinishLaunching();
+}
+
+void DesktopShell::quit()
+{
+    controller_.applicationShouldTerminate();
+    if (quitApplication_) quitApplication_();
+}
+
+void DesktopShell::showActivityWindow()
+{
+    if (!activityWindow_) activityWindow_ = std::make_unique<ActivityWindow>(controller_.activityLog());
+    activityWindow_->show();
+    activityWindow_->raise();
+}
+
+void DesktopShell::showAnnouncementChecks()
+{
+    panel_.setAnnouncementChecks(controller_.announceNetworkStatus(), controller_.webStatusSounds(),
+                                 controller_.pingSounds());
+}
+
+// --- MainInterface --------------------------------------------------------------------------------
+
+void DesktopShell::enableFullInterface() { panel_.enableFullInterface(); }
+
+void DesktopShell::showNetworkStatusPanel()
+{
+    panel_.show();
+    panel_.raise();
+    panel_.activateWindow();
+}
+
+void DesktopShell::placeNetworkStatusPanel(const std::optional<std::string>& storedFrame) { panel_.place(storedFrame); }
+
+void DesktopShell::markRealtimeGraphNeedsDisplay() { panel_.update(); }
+
+void DesktopShell::showAutoScrollRealtimeGraphs(bool on) { panel_.setAutoScrollChecked(on); }
+
+void DesktopShell::showPreferencesWindow() { preferencesWindow_.bringToFront(); }
+
+void DesktopShell::showConnectionState(const ConnectionStateDisplay& display) { panel_.showConnectionState(display); }
+
+void DesktopShell::showStatusImage(const std::string& imageName) { panel_.showStatusImage(imageName); }
+
+void DesktopShell::outageLogChanged(const OutageLog& log, const OutageLogEntry* added) { panel_.showOutageLog(log, added); }
+
+void DesktopShell::showStatusMessage(const std::string& text) { panel_.showStatusMessage(text); }
+
+}  // namespace vantorel

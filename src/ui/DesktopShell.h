@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/MainInterface.h"
+#include "app/Settings.h"
+#include "app/connectionStatus.h"
+#include "themes/ColorLookup.h"
+#include "ui/ActivityWindow.h"
+#include "ui/PreferencesWindow.h"
+#include "ui/StatusPanel.h"
+
+#include <functional>
+#include <memory>
+
+namespace vantorel {
+
+class GeneralPreferencesTab;
+
+// The program with windows: builds the controller, then the status panel, the preferences window
+// and the activity window around it, and is the controller's view of them. Main thread only.
+class DesktopShell final : public MainInterface {
+public:
+    // `quitApplication` ends the event loop once the quit sequence has run.
+    DesktopShell(Platform& platform, Settings& settings, connectionStatus::Options options,
+                 std::function<void()> quitApplication);
+    ~DesktopShell() override;
+    DesktopShell(const DesktopShell&) = delete;
+    DesktopShell& operator=(const DesktopShell&) = delete;
+
+    // Starts the controller; the caller then runs the event loop.
+    void start();
+    // The Quit menu item, SIGINT and SIGTERM: the quit sequence, then the event loop ends.
+    void quit();
+
+    connectionStatus& controller() { return controller_; }
+    StatusPanel& statusPanel() { return panel_; }
+    PreferencesWindow& preferencesWindow() { return preferencesWindow_; }
+
+    // MainInterface
+    void enableFullInterface() override;
+    void showNetworkStatusPanel() override;
+    void placeNetworkStatusPanel(const std::optional<std::string>& storedFrame) override;
+    void markRealtimeGraphNeedsDisplay() override;
+    void showAutoScrollRealtimeGraphs(bool on) override;
+    void showPreferencesWindow() override;
+    void showConnectionState(const ConnectionStateDisplay& display) override;
+    void showStatusImage(const std::string& imageName) override;
+    void outageLogChanged(const OutageLog& log, const OutageLogEntry* added) override;
+    void showStatusMessage(const std::string& text) override;
+
+private:
+    StatusPanel::Actions panelActions();
+    void showActivityWindow();
+    void showAnnouncementChecks();
+
+    Settings& settings_;
+    std::function<void()> quitApplication_;
+    // The controller comes first: every window below is built on it and goes before it.
+    connectionStatus controller_;
+    DefaultColorTheme colors_;
+    PreferencesWindow preferencesWindow_;
+    StatusPanel panel_;
+    GeneralPreferencesTab* generalTab_ = nullptr;  // owned by the preferences window
+    std::unique_ptr<ActivityWindow> activityWindow_;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,79 @@
+#include "app/Settings.h"
+#include "support/Fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace vantorel {
+namespace {
+
+TEST(SettingsTest, EveryKeyHasOneRowWithItsOwnStoredName)
+{
+    std::set<std::string_view> names;
+    for (const SettingRow& row : Settings::rows()) {
+        EXPECT_EQ(&Settings::row(row.key), &row);
+        EXPECT_TRUE(names.insert(row.storedName).second) << row.storedName;
+    }
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(Setting::Count));
+}
+
+TEST(SettingsTest, AbsentValuesReadAsTheirDefaults)
+{
+    test::MemoryPreferencesStore store;
+    Settings settings(store);
+    EXPECT_EQ(settings.integer(Setting::interfaceSampleIntervalTag), 4);
+    EXPECT_EQ(settings.integer(Setting::URLfailureOutageThreshhold), 6);
+    EXPECT_EQ(settings.integer(Setting::autoloadPolicyPopupButtonTag), 1);
+    EXPECT_TRUE(settings.boolean(Setting::announceNetworkStatus));
+    EXPECT_FALSE(settings.boolean(Setting::pingSounds));
+    EXPECT_TRUE(settings.boolean(Setting::ACT_state));
+    EXPECT_FALSE(settings.storedInteger(Setting::maxHistoryGraphSamplesTag));
+    EXPECT_FALSE(settings.string(Setting::userAgent));
+    EXPECT_TRUE(settings.dictionary(Setting::userAssignedDevicePropertiesDict).empty());
+    EXPECT_TRUE(store.values.empty()) << "reading writes nothing";
+}
+
+// Each key is written in its stored form, whatever the caller's type.
+TEST(SettingsTest, WritesUseTheKeysStoredForm)
+{
+    test::MemoryPreferencesStore store;
+    Settings settings(store);
+    settings.setInteger(Setting::maxNICsToSave, 5);
+    settings.setBoolean(Setting::announceNetworkStatus, false);
+    settings.setBoolean(Setting::use12HourTimeFormat, true);
+    settings.setInteger(Setting::totalAppLaunches, 12);
+    settings.setInteger(Setting::networkStatusHistoryAutoSaveFileNameNumber, 7);
+    settings.setBoolean(Setting::ACT_state, false);
+    EXPECT_EQ(store.values["maxNICsToSave"], pl::Value(5));
+    EXPECT_EQ(store.values["announceNetworkStatus"], pl::Value("0"));
+    EXPECT_EQ(store.values["use12HourTimeFormat"], pl::Value(true));
+    EXPECT_EQ(store.values["totalAppLaunches"], pl::Value("12"));
+    EXPECT_EQ(store.values["networkStatusHistoryAutoSaveFileNameNumber"], pl::Value("7"));
+    EXPECT_EQ(store.values["ACT_state"], pl::Value(false));
+    settings.remove(Setting::maxNICsToSave);
+    EXPECT_EQ(settings.integer(Setting::maxNICsToSave), 3);
+}
+
+// Files edited by hand or written by other versions hold other forms of the same value; a value
+// that does not convert reads as the default rather than failing the start.
+TEST(SettingsTest, ReadsAcceptEveryFormThatConverts)
+{
+    test::MemoryPreferencesStore store;
+    Settings settings(store);
+    store.set("announceNetworkStatus", pl::Value(false));
+    store.set("ACT_state", pl::Value(0));
+    store.set("maxNICsToSave", pl::Value("4"));
+    store.set("totalAppLaunches", pl::Value(9));
+    store.set("URLfailureOutageThreshhold", pl::Value("many"));
+    store.set("userAssignedDevicePropertiesDict", pl::Value("not a dictionary"));
+    EXPECT_FALSE(settings.boolean(Setting::announceNetworkStatus));
+    EXPECT_FALSE(settings.boolean(Setting::ACT_state));
+    EXPECT_EQ(settings.integer(Setting::maxNICsToSave), 4);
+    EXPECT_EQ(settings.integer(Setting::totalAppLaunches), 9);
+    EXPECT_EQ(settings.integer(Setting::URLfailureOutageThreshhold), 6);
+    EXPECT_TRUE(settings.dictionary(Setting::userAssignedDevicePropertiesDict).empty());
+}
+
+}  // namespace
+}  // namespace vantorel
