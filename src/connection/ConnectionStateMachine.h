@@ -4,6 +4,7 @@
 #include "alerts/Announcer.h"
 #include "alerts/OutageAlertSender.h"
 #include "connection/ConnectionReports.h"
+#include "connection/ConnectionState.h"
 #include "platform/RunLoop.h"
 #include "plist/Value.h"
 
@@ -13,31 +14,6 @@
 #include <string>
 
 namespace vantorel {
-
-// The connection states. Their numbers are the ones outage records and the windows' indicator
-// use; the code names them.
-enum class ConnectionState : std::int32_t {
-    Up = 0,
-    Testing = 1,
-    TestingDNS = 2,
-    DNSOutage = 3,
-    ConnectionOutage = 4,
-    NotTesting = 5,
-    IPTrafficOnly = 6,
-};
-
-// The kinds of outage log event ("logEntryType" in the records).
-enum class OutageEventType : std::int64_t {
-    TestingStarted = 1,
-    ConnectionOnline = 2,
-    TestingStopped = 3,
-    ConnectionOutage = 4,
-    OutageEnded = 5,
-    DNSOutage = 6,
-    DNSOnline = 7,
-    IPTrafficFlowing = 8,
-    OutageEndedByIPTraffic = 9,
-};
 
 // How one connection state shows in the status panel and the status item.
 struct ConnectionStateDisplay {

@@ -1,6 +1,8 @@
 #include "base/LocalTime.h"
 #include "connection/OutageLog.h"
 
+#include "connection/ConnectionState.h"
+
 #include "connection/EnglishDuration.h"
 
 #include <algorithm>
@@ -50,34 +52,35 @@ std::optional<OutageLog::EventText> OutageLog::textForEvent(const pl::Dict& even
 {
     const auto typeIt = event.find("logEntryType");
     if (typeIt == event.end()) return std::nullopt;
-    const auto type = typeIt->second.integerValue();
-    if (!type) return std::nullopt;
+    const auto number = typeIt->second.integerValue();
+    if (!number || *number < 1 || *number > 9) return std::nullopt;
+    const auto type = static_cast<OutageEventType>(*number);
     static constexpr const char* kUp = "Network Up Outage Log";
     static constexpr const char* kDown = "Network Down Outage Log";
     static constexpr const char* kStarted = "Network Outage Log Started";
-    switch (*type) {
-    case 1: {
+    switch (type) {
+    case OutageEventType::TestingStarted: {
         auto date = dateMember(event, "testingStartDate");
         if (!date) date = dateMember(event, "connectionTestingStartedDate");
         return EventText{"Internet Connection Testing Started", kStarted, date};
     }
-    case 2: return EventText{"Connection Online", kUp, dateMember(event, "connectionOnlineDate")};
-    case 3: return EventText{"Internet Connection Testing Stopped", kStarted, dateMember(event, "testingStopDate")};
-    case 4: return EventText{"Connection Outage Detected", kDown, dateMember(event, "outageStartDate")};
-    case 5:
+    case OutageEventType::ConnectionOnline: return EventText{"Connection Online", kUp, dateMember(event, "connectionOnlineDate")};
+    case OutageEventType::TestingStopped: return EventText{"Internet Connection Testing Stopped", kStarted, dateMember(event, "testingStopDate")};
+    case OutageEventType::ConnectionOutage: return EventText{"Connection Outage Detected", kDown, dateMember(event, "outageStartDate")};
+    case OutageEventType::OutageEnded:
         return EventText{outageEndedText("Network Up. Outage lasted ", event), kUp, dateMember(event, "outageEndDate")};
-    case 6:
+    case OutageEventType::DNSOutage:
         return EventText{"DNS Outage Detected - URL Domain Names are not being resolved to IP addresses by the DNS "
                          "Server your Internet connection is using, but IP address based traffic is still flowing "
                          "over the connection.  Check your local DNS settings or the DNS server they point to.",
                          kDown, dateMember(event, "DNS_OutageStartDate")};
-    case 7: return EventText{"DNS is back online.", kUp, dateMember(event, "connectionOnlineDate")};
-    case 8: return EventText{"IP traffic is flowing.", kUp, dateMember(event, "connectionOnlineDate")};
-    case 9:
+    case OutageEventType::DNSOnline: return EventText{"DNS is back online.", kUp, dateMember(event, "connectionOnlineDate")};
+    case OutageEventType::IPTrafficFlowing: return EventText{"IP traffic is flowing.", kUp, dateMember(event, "connectionOnlineDate")};
+    case OutageEventType::OutageEndedByIPTraffic:
         return EventText{outageEndedText("IP Traffic Detected. Outage lasted ", event), kUp,
                          dateMember(event, "outageEndDate")};
-    default: return std::nullopt;
     }
+    return std::nullopt;
 }
 
 void OutageLog::connectionOutageLogEntryForEvent(const pl::Dict& event)
