@@ -401,10 +401,10 @@ TEST_F(NetworkHistoryFileTest, LoadedInterfacesReplaceTheCurrentOnesWithoutStale
     EXPECT_EQ(entry("wlan0").menuTag, 0);
     EXPECT_TRUE(monitor->recalculateHistoryGraphDrawBuffer);
 
-    // A silent round does not count as viewing time for the loaded interface.
+    // Nothing is chosen, so the loaded interface, without a menu item yet, is the displayed one.
     const double viewed = entry("wlan0").durationDisplayedOnHG;
     sample("wlan0", 0, 0);
-    EXPECT_DOUBLE_EQ(entry("wlan0").durationDisplayedOnHG, viewed);
+    EXPECT_DOUBLE_EQ(entry("wlan0").durationDisplayedOnHG, viewed + 2.0);
     // Its next sample with traffic appends after the loaded records and gives it a menu item.
     sample("wlan0", 4000, 2000);
     EXPECT_EQ(entry("wlan0").hgSampleAddIndex, 50);
