@@ -3,12 +3,16 @@
 #include "ui/GeneralPreferencesTab.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/StatusPanel.h"
+#include "ui/regimes/TestRegimeTab.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -70,6 +74,46 @@ TEST(WindowsTest, PreferencesWindowRendersAndItsControlsDriveTheController)
     EXPECT_EQ(env.preferences.values["interfaceSampleIntervalTag"], pl::Value(8));
     EXPECT_EQ(general->sizeLabel()->text(), "37 MB");
     saveScreenshot(window, "preferences");
+}
+
+TEST(WindowsTest, RestoreDefaultsShowsInTheTestRegimeTabAtOnce)
+{
+    test::TestPlatform env;
+    Platform platform = env.platform();
+    HeadlessMainInterface mainInterface;
+    connectionStatus controller(platform, mainInterface, {});
+    PreferencesWindow window;
+    auto* general = new GeneralPreferencesTab(controller);
+    auto* regimes = new TestRegimeTab(controller.connectionTestCenter());
+    window.addTab(general, "General");
+    window.addTab(regimes, "Test Regime");
+    controller.setPreferencesView(general);
+    controller.showPrefsWindow();
+    window.show();
+
+    // The user's choices in the Test Regime tab: testing off, ping only, 10 minutes.
+    window.tabs()->setCurrentWidget(regimes);
+    regimes->testingSwitch()->setChecked(false);
+    QComboBox* method = regimes->methodPopup();
+    method->setCurrentIndex(method->findData(2));
+    Q_EMIT method->activated(method->currentIndex());
+    QComboBox* interval = regimes->intervalPopup();
+    interval->setCurrentIndex(interval->findData(9));
+    Q_EMIT interval->activated(interval->currentIndex());
+    ASSERT_FALSE(controller.connectionTestCenter().currentlyTesting());
+
+    window.tabs()->setCurrentWidget(general);
+    QPushButton* restore = nullptr;
+    for (QPushButton* button : general->findChildren<QPushButton*>())
+        if (button->text() == "Restore Defaults") restore = button;
+    ASSERT_NE(restore, nullptr);
+    restore->click();
+
+    // Nothing had to reopen the window or show the tab again.
+    EXPECT_TRUE(regimes->testingSwitch()->isChecked());
+    EXPECT_EQ(method->currentData().toInt(), 0);
+    EXPECT_EQ(interval->currentData().toInt(), 3);
+    EXPECT_EQ(general->popup(PreferencesPopup::AutoloadPolicy)->currentData().toLongLong(), 1);
 }
 
 TEST(WindowsTest, DefaultFrameHugsTheRightEdge)
