@@ -76,6 +76,41 @@ TEST(WindowsTest, PreferencesWindowRendersAndItsControlsDriveTheController)
     saveScreenshot(window, "preferences");
 }
 
+// The start-up pop-up's items carry the policies the next start-up acts on.
+TEST(WindowsTest, StartupPolicyPopupShowsAndStoresThePolicyTags)
+{
+    test::TestPlatform env;
+    Platform platform = env.platform();
+    HeadlessMainInterface mainInterface;
+    connectionStatus controller(platform, mainInterface, {});
+    GeneralPreferencesTab general(controller);
+    controller.setPreferencesView(&general);
+    QComboBox* popup = general.popup(PreferencesPopup::AutoloadPolicy);
+
+    const std::pair<std::int64_t, const char*> shown[] = {
+        {1, "Ask"},
+        {2, "Start fresh"},
+        {3, "Load last session"},
+        {4, "Load last configuration (URL Monitors only)"},
+        // Any other policy loads nothing.
+        {0, "Load nothing"},
+        {7, "Load nothing"},
+    };
+    for (const auto& [tag, title] : shown) {
+        controller.autoloadPolicy = tag;
+        controller.showPrefsWindow();
+        EXPECT_EQ(popup->currentText().toStdString(), title) << tag;
+        EXPECT_EQ(popup->currentData().toLongLong(), tag);
+    }
+    EXPECT_EQ(popup->count(), 5);  // one "Load nothing" item, whatever other policies were shown
+
+    for (std::int64_t tag : {3, 4, 2, 1}) {
+        popup->setCurrentIndex(popup->findData(QVariant::fromValue<qlonglong>(tag)));
+        Q_EMIT popup->activated(popup->currentIndex());
+        EXPECT_EQ(env.preferences.values["autoloadPolicyPopupButtonTag"], pl::Value(tag));
+    }
+}
+
 TEST(WindowsTest, RestoreDefaultsShowsInTheTestRegimeTabAtOnce)
 {
     test::TestPlatform env;
