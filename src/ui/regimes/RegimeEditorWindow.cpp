@@ -57,7 +57,7 @@ RegimeEditorWindow::RegimeEditorWindow(connectionTester& tester, QWidget* parent
     confirm_->setObjectName("regimeCreate");
     confirm_->setDefault(true);
     layout->addWidget(buttons, 4, 0, 1, kTestRegimeListCount);
-    // The window stays open when the tester refuses the lists or the name; it closes the window itself.
+    // The window stays open when the tester refuses the lists or the name; the tester closes it.
     connect(confirm_, &QPushButton::clicked, this, [this] { tester_.createTestRegime(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
     connect(name_, &QLineEdit::textChanged, this, &RegimeEditorWindow::updateConfirmTitle);
