@@ -8,7 +8,7 @@
 
 namespace vantorel {
 
-AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target))
+AtomicFile::AtomicFile(std::filesystem::path target, std::filesystem::perms permissions) : target_(std::move(target))
 {
     // Built piecewise: GCC 12 reports a false -Wrestrict for "." + string in optimised builds.
     std::string name = ".";
@@ -21,7 +21,13 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
         return;
     }
     temporary_ = pattern;
-    fchmod(fd, 0644);
+    // mkstemp made it 0600, so a failure here leaves it private rather than open.
+    if (::fchmod(fd, static_cast<mode_t>(permissions & std::filesystem::perms::mask)) != 0) {
+        error_ = "cannot set the permissions of " + pattern + ": " + std::strerror(errno);
+        ::close(fd);
+        discard();
+        return;
+    }
     stream_ = fdopen(fd, "wb");
     if (!stream_) {
         error_ = std::strerror(errno);

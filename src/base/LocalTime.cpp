@@ -1,8 +1,59 @@
 #include "base/LocalTime.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <langinfo.h>
+#include <locale.h>
 
 namespace vantorel {
+
+namespace {
+
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+int monthIndex(const std::tm& fields) { return (fields.tm_mon % 12 + 12) % 12; }
+int weekdayIndex(const std::tm& fields) { return (fields.tm_wday % 7 + 7) % 7; }
+
+// The LC_TIME data of the environment's locale for the length of one lookup.
+class TimeLocale {
+public:
+    TimeLocale() : locale_(newlocale(LC_TIME_MASK, "", locale_t{})) {}
+    ~TimeLocale()
+    {
+        if (locale_) freelocale(locale_);
+    }
+    TimeLocale(const TimeLocale&) = delete;
+    TimeLocale& operator=(const TimeLocale&) = delete;
+
+    // The locale's text for `item`, or `english` when there is none the logs can carry.
+    std::string text(nl_item item, const char* english) const
+    {
+        if (!locale_) return english;
+        const char* text = nl_langinfo_l(item, locale_);
+        if (!text || !*text) return english;
+        const bool ascii = std::all_of(text, text + std::strlen(text), [](char c) { return (c & 0x80) == 0; });
+        if (!ascii && !isUtf8()) return english;
+        return text;
+    }
+
+private:
+    bool isUtf8() const
+    {
+#ifdef __GLIBC__
+        const char* codeset = nl_langinfo_l(_NL_TIME_CODESET, locale_);
+        return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+#else
+        return false;
+#endif
+    }
+
+    locale_t locale_;
+};
+
+}  // namespace
 
 std::tm localCalendarFields(Date date)
 {
@@ -12,17 +63,33 @@ std::tm localCalendarFields(Date date)
     return fields;
 }
 
-const char* monthAbbreviation(const std::tm& fields)
+std::string monthAbbreviation(const std::tm& fields)
 {
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    return kMonths[(fields.tm_mon % 12 + 12) % 12];
+    const int month = monthIndex(fields);
+    return TimeLocale().text(static_cast<nl_item>(ABMON_1 + month), kMonths[month]);
 }
 
-const char* weekdayAbbreviation(const std::tm& fields)
+std::string standaloneMonthAbbreviation(const std::tm& fields)
 {
-    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    return kDays[(fields.tm_wday % 7 + 7) % 7];
+    const int month = monthIndex(fields);
+#ifdef __GLIBC__
+    // Locales without stand-alone forms give their ordinary abbreviations here.
+    return TimeLocale().text(static_cast<nl_item>(_NL_ABALTMON_1 + month), kMonths[month]);
+#else
+    return TimeLocale().text(static_cast<nl_item>(ABMON_1 + month), kMonths[month]);
+#endif
+}
+
+std::string weekdayAbbreviation(const std::tm& fields)
+{
+    const int weekday = weekdayIndex(fields);
+    return TimeLocale().text(static_cast<nl_item>(ABDAY_1 + weekday), kWeekdays[weekday]);
+}
+
+std::string dayPeriod(const std::tm& fields)
+{
+    const bool morning = fields.tm_hour < 12;
+    return TimeLocale().text(morning ? AM_STR : PM_STR, morning ? "AM" : "PM");
 }
 
 int displayHour(const std::tm& fields, bool use12Hour)
@@ -31,7 +98,5 @@ int displayHour(const std::tm& fields, bool use12Hour)
     const int hour = fields.tm_hour % 12;
     return hour == 0 ? 12 : hour;
 }
-
-const char* dayPeriod(const std::tm& fields) { return fields.tm_hour < 12 ? "AM" : "PM"; }
 
 }  // namespace vantorel

@@ -22,10 +22,10 @@ std::size_t countCharacters(std::string_view text)
 std::string ActivityLog::stamp(Date date, bool use12Hour)
 {
     const std::tm local = localCalendarFields(date);
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%s %02d %d:%02d:%02d ", monthAbbreviation(local), local.tm_mday,
-                  displayHour(local, use12Hour), local.tm_min, local.tm_sec);
-    return buffer;
+    char clock[32];
+    std::snprintf(clock, sizeof clock, " %02d %d:%02d:%02d ", local.tm_mday, displayHour(local, use12Hour),
+                  local.tm_min, local.tm_sec);
+    return standaloneMonthAbbreviation(local) + clock;
 }
 
 void ActivityLog::activityLogEntry(std::string_view text)

@@ -46,7 +46,7 @@ public:
     void removeObserver(ObserverId id);
 
     // "LLL dd h:mm:ss " (12-hour) or "LLL dd H:mm:ss " (24-hour) of `date` in local time,
-    // for example "Mar 07 3:04:05 ".
+    // for example "Mar 07 3:04:05 "; the month is named in the language of LC_TIME.
     static std::string stamp(Date date, bool use12Hour);
 
 private:

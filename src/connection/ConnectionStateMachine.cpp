@@ -28,19 +28,17 @@ const char* const kRed = "Red-Pearl-32.png";
 std::string emailDate(Date date)
 {
     const std::tm local = localCalendarFields(date);
-    char text[64];
-    std::snprintf(text, sizeof text, "%s, %s %d, %d", weekdayAbbreviation(local), monthAbbreviation(local),
-                  local.tm_mday, local.tm_year + 1900);
-    return text;
+    return weekdayAbbreviation(local) + ", " + monthAbbreviation(local) + " " + std::to_string(local.tm_mday) + ", " +
+           std::to_string(local.tm_year + 1900);
 }
 
 // "3:04PM" or "15:04PM": the e-mail's times, hour without padding, then the day period.
 std::string emailTime(Date date, bool use12Hour)
 {
     const std::tm local = localCalendarFields(date);
-    char text[32];
-    std::snprintf(text, sizeof text, "%d:%02d%s", displayHour(local, use12Hour), local.tm_min, dayPeriod(local));
-    return text;
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "%d:%02d", displayHour(local, use12Hour), local.tm_min);
+    return clock + dayPeriod(local);
 }
 
 }  // namespace

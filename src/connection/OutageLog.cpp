@@ -42,10 +42,10 @@ std::string outageEndedText(const char* prefix, const pl::Dict& event)
 std::string OutageLog::stamp(Date date, bool use12Hour)
 {
     const std::tm local = localCalendarFields(date);
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%s %02d %d:%02d:%02d %s \n", monthAbbreviation(local), local.tm_mday,
-                  displayHour(local, use12Hour), local.tm_min, local.tm_sec, dayPeriod(local));
-    return buffer;
+    char clock[32];
+    std::snprintf(clock, sizeof clock, " %02d %d:%02d:%02d ", local.tm_mday, displayHour(local, use12Hour),
+                  local.tm_min, local.tm_sec);
+    return standaloneMonthAbbreviation(local) + clock + dayPeriod(local) + " \n";
 }
 
 std::optional<OutageLog::EventText> OutageLog::textForEvent(const pl::Dict& event)

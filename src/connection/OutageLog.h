@@ -51,7 +51,8 @@ public:
     };
     static std::optional<EventText> textForEvent(const pl::Dict& event);
 
-    // "LLL dd h:mm:ss a \n" (12-hour) or "LLL dd H:mm:ss a \n", local time.
+    // "LLL dd h:mm:ss a \n" (12-hour) or "LLL dd H:mm:ss a \n", local time; month and day
+    // period in the language of LC_TIME.
     static std::string stamp(Date date, bool use12Hour);
 
     void setUse12HourTimeFormat(bool use12Hour) { use12HourTimeFormat_ = use12Hour; }

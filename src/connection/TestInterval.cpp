@@ -28,6 +28,9 @@ void connectionTester::setConnectionTestIntervalFromTag(std::int64_t tag)
     maxConnectionTestIntervalSeconds_ = connectionTestIntervalSecondsForTag(tag);
     if (currentConnectionTestIntervalSeconds_ > maxConnectionTestIntervalSeconds_)
         currentConnectionTestIntervalSeconds_ = maxConnectionTestIntervalSeconds_;
+    // The switch and the method are shown here too: a change of the testing settings from outside
+    // the tab (Restore Defaults: switch, method, interval) ends with the interval.
+    showConnectionTestingSettings();
 }
 
 }  // namespace vantorel

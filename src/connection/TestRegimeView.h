@@ -24,10 +24,12 @@ class TestRegimeView {
 public:
     virtual ~TestRegimeView() = default;
 
-    // Connection testing controls, set when the tab is prepared.
+    // Connection testing controls: set when the tab is prepared and whenever the tester's settings
+    // change, also by others than the tab (Restore Defaults).
     virtual void selectConnectionTestIntervalTag(int tag) = 0;
     virtual void setConnectionTestIntervalItemEnabled(int tag, bool enabled) = 0;
     virtual void setTestingSwitchOn(bool on) = 0;
+    virtual void selectConnectionTestMethodTag(int tag) = 0;
 
     // The regime pop-up: items titled by name, each with a tag.
     struct PopupItem {

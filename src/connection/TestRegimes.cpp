@@ -229,25 +229,32 @@ bool connectionTester::saveTestRegime(std::string_view name)
 void connectionTester::setupTestRegimeView()
 {
     if (!view_) return;
-    std::int64_t intervalTag = settings_.connectionTestIntervalTag();
+    const std::int64_t intervalTag = settings_.connectionTestIntervalTag();
     // Full GET requests are never offered more often than every 180 s.
-    const bool fullHttp = ACT_TestMethod_ == kFullHttpTestMethod;
-    if (fullHttp && connectionTestIntervalSecondsForTag(intervalTag) < kShortestFullHttpIntervalSeconds) {
-        intervalTag = kShortestFullHttpIntervalTag;
-        setConnectionTestIntervalFromTag(intervalTag);
-    }
-    for (std::int64_t tag = kFirstIntervalTag; tag <= kLastIntervalTag; ++tag) {
-        const bool tooShort = connectionTestIntervalSecondsForTag(tag) < kShortestFullHttpIntervalSeconds;
-        view_->setConnectionTestIntervalItemEnabled(static_cast<int>(tag), !(fullHttp && tooShort));
-    }
-    view_->selectConnectionTestIntervalTag(static_cast<int>(intervalTag));
-    view_->setTestingSwitchOn(currentlyTesting_);
+    if (ACT_TestMethod_ == kFullHttpTestMethod &&
+        connectionTestIntervalSecondsForTag(intervalTag) < kShortestFullHttpIntervalSeconds)
+        setConnectionTestIntervalFromTag(kShortestFullHttpIntervalTag);
+    showConnectionTestingSettings();
 
     testRegimeNames_ = loadTestRegimeNames();
     createTestRegimePopupButtonWithNames(testRegimeNames_);
     selectCurrentRegimeInPopup();
     refreshTable();
     setRegimeButtonsHiddenForCurrentRegime();
+}
+
+void connectionTester::showConnectionTestingSettings()
+{
+    if (!view_) return;
+    const bool fullHttp = ACT_TestMethod_ == kFullHttpTestMethod;
+    for (std::int64_t tag = kFirstIntervalTag; tag <= kLastIntervalTag; ++tag) {
+        const bool tooShort = connectionTestIntervalSecondsForTag(tag) < kShortestFullHttpIntervalSeconds;
+        view_->setConnectionTestIntervalItemEnabled(static_cast<int>(tag), !(fullHttp && tooShort));
+    }
+    view_->selectConnectionTestIntervalTag(
+        static_cast<int>(settings_.connectionTestIntervalTag()));
+    view_->setTestingSwitchOn(currentlyTesting_);
+    view_->selectConnectionTestMethodTag(static_cast<int>(ACT_TestMethod_));
 }
 
 void connectionTester::selectCurrentRegimeInPopup()

@@ -123,6 +123,9 @@ public:
     void defineDefaultTestRegime();
     void loadTestRegimeSpecifiedInPrefs();
     void setupTestRegimeView();
+    // Shows the switch, the method and the interval in force (with the intervals the method
+    // allows) in the Test Regime tab.
+    void showConnectionTestingSettings();
     void setTestRegimeFromDict(TestRegime regime);
     // Writes the current lists to the named regime's file; false when nothing was written.
     bool saveTestRegime(std::string_view name);
@@ -157,6 +160,7 @@ public:
     double maxConnectionTestIntervalSeconds() const { return maxConnectionTestIntervalSeconds_; }
     double currentConnectionTestIntervalSeconds() const { return currentConnectionTestIntervalSeconds_; }
     static double connectionTestIntervalSecondsForTag(std::int64_t tag);
+    // Stores the tag, applies its interval and shows the settings in the Test Regime tab.
     void setConnectionTestIntervalFromTag(std::int64_t tag);
 
     // --- Activity log ----------------------------------------------------------------------

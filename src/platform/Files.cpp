@@ -100,19 +100,20 @@ std::vector<fs::path> Files::walkFiles(const fs::path& root)
     return found;
 }
 
-bool Files::writeAtomically(const fs::path& path, std::span<const std::uint8_t> bytes, std::string* error)
+bool Files::writeAtomically(const fs::path& path, std::span<const std::uint8_t> bytes, std::string* error,
+                            fs::perms permissions)
 {
-    AtomicFile file(path);
+    AtomicFile file(path, permissions);
     if (file.isOpen() && std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size() && file.commit())
         return true;
     if (error) *error = file.error().empty() ? "cannot write " + path.string() : file.error();
     return false;
 }
 
-bool Files::writeAtomically(const fs::path& path, std::string_view text, std::string* error)
+bool Files::writeAtomically(const fs::path& path, std::string_view text, std::string* error, fs::perms permissions)
 {
     return writeAtomically(
-        path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error);
+        path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error, permissions);
 }
 
 std::optional<std::string> Files::readAll(const fs::path& path)

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/AtomicFile.h"
+
 namespace vantorel {
 
 // Where the program keeps its files.
@@ -40,10 +42,13 @@ public:
     static std::vector<std::filesystem::path> walkFiles(const std::filesystem::path& root);
 
     // Writes bytes to a temporary file in the same folder, syncs it and renames it over `path`.
+    // The file gets `permissions` (kPrivateFilePermissions for secrets), also when it replaces one.
     static bool writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                                std::string* error = nullptr);
+                                std::string* error = nullptr,
+                                std::filesystem::perms permissions = kSharedFilePermissions);
     static bool writeAtomically(const std::filesystem::path& path, std::string_view text,
-                                std::string* error = nullptr);
+                                std::string* error = nullptr,
+                                std::filesystem::perms permissions = kSharedFilePermissions);
 
     static std::optional<std::string> readAll(const std::filesystem::path& path);
 

@@ -123,7 +123,7 @@ void PlistPreferencesStore::writeThrough()
             error = "cannot create " + folder.string() + ": " + folderError.message();
         }
     }
-    if (ok) ok = pl::writeXmlFileAtomically(file_, root_, &error);
+    if (ok) ok = pl::writeXmlFileAtomically(file_, root_, &error, kPrivateFilePermissions);
     if (ok) {
         if (writeFailing_) log_.info("preferences are written to " + file_.string() + " again");
         writeFailing_ = false;

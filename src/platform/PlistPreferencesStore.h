@@ -10,7 +10,9 @@
 namespace vantorel {
 
 // The preferences kept in one XML property-list file whose root is a dictionary. The file is
-// read once at construction and every change is written through to it atomically.
+// read once at construction and every change is written through to it atomically. Only its owner
+// may read it (it holds tokens and SNMP communities): every write leaves it at 0600, also one that
+// replaces a file with wider permissions.
 //
 // A file that cannot be read or is not a dictionary is never overwritten in place: it is renamed
 // to "<name>.corrupt-<UTC time stamp>" in the same folder and the store starts empty. A write

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/AtomicFile.h"
 #include "plist/Value.h"
 
 #include <cstdio>
@@ -73,11 +74,14 @@ private:
 // Streams a document through `write` into a temporary file beside `path`, then syncs it and
 // renames it over `path` as writeXmlFileAtomically does.
 bool writeXmlStreamAtomically(const std::filesystem::path& path, const std::function<void(XmlStreamWriter&)>& write,
-                              std::string* error = nullptr);
+                              std::string* error = nullptr,
+                              std::filesystem::perms permissions = kSharedFilePermissions);
 
 // Writes `root` to a temporary file beside `path`, flushes it to disk and renames it over `path`,
-// so a crash at any moment leaves either the old file or the new one whole.
+// so a crash at any moment leaves either the old file or the new one whole. The file gets
+// `permissions` (kPrivateFilePermissions for files with secrets), also when it replaces one.
 bool writeXmlFileAtomically(const std::filesystem::path& path, const Value& root,
-                            std::string* error = nullptr);
+                            std::string* error = nullptr,
+                            std::filesystem::perms permissions = kSharedFilePermissions);
 
 }  // namespace vantorel::pl

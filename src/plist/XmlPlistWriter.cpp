@@ -408,9 +408,9 @@ bool XmlStreamWriter::ok() const { return writer_->ok(); }
 bool XmlStreamWriter::finish() { return writer_->endDocument(); }
 
 bool writeXmlStreamAtomically(const std::filesystem::path& path, const std::function<void(XmlStreamWriter&)>& write,
-                              std::string* error)
+                              std::string* error, std::filesystem::perms permissions)
 {
-    AtomicFile file(path);
+    AtomicFile file(path, permissions);
     if (!file.isOpen()) {
         if (error) *error = file.error();
         return false;
@@ -432,9 +432,10 @@ bool writeXmlStreamAtomically(const std::filesystem::path& path, const std::func
     return true;
 }
 
-bool writeXmlFileAtomically(const std::filesystem::path& path, const Value& root, std::string* error)
+bool writeXmlFileAtomically(const std::filesystem::path& path, const Value& root, std::string* error,
+                            std::filesystem::perms permissions)
 {
-    AtomicFile file(path);
+    AtomicFile file(path, permissions);
     if (!file.isOpen()) {
         if (error) *error = file.error();
         return false;

@@ -153,9 +153,13 @@ bool readEntryFields(const pl::Dict& record, InterfaceEntry& entry, std::string&
             }
             continue;
         }
-        const auto integer = value.asInt64();
+        auto integer = value.asInt64();
+        // Writers that keep every number as a real ("<real>4</real>") are read for the whole part,
+        // as an integer read of a number object does.
+        if (!integer && value.isReal()) integer = value.integerValue();
         if (!integer) {
-            error = inQuotes(field.key) + (value.isInteger() ? " is out of range" : " is not an integer");
+            error = inQuotes(field.key) +
+                    (value.isInteger() || value.isReal() ? " is out of range" : " is not an integer");
             return false;
         }
         if (field.unitIndex && (*integer < 0 || *integer > kMaximumUnitIndex)) {
@@ -393,7 +397,12 @@ NetworkHistoryLoadResult networkHistoryFromDict(pl::Dict root, const NetworkHist
     }
 
     auto table = root.find("masterNIClookup");
-    if (table == root.end()) return fail("no interface table (\"masterNIClookup\")");
+    if (table == root.end()) {
+        // A configuration-only load takes nothing from the table, so a file without one still
+        // reopens its URL Monitors.
+        if (!options.includeData) return {std::move(contents), {}};
+        return fail("no interface table (\"masterNIClookup\")");
+    }
     pl::Dict* interfaces = table->second.asDict();
     if (!interfaces) return fail("\"masterNIClookup\" is not a dictionary");
 

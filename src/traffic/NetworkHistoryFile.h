@@ -84,6 +84,10 @@ struct NetworkHistoryLoadResult {
 // a number out of range, memory) fails the whole conversion with a message; nothing partial is
 // returned. The root is taken by value so that each buffer's bytes can be freed once copied.
 //
+// Files written elsewhere are read as far as they make sense: missing numbers of an entry read as
+// 0, integer keys stored as reals are read for their whole part, and a configuration-only load
+// (includeData false) accepts a file without "masterNIClookup".
+//
 // For each entry, with s = "hgSampleSlotsAllocated" and a = "hgSampleAddIndex": two zero-filled
 // buffers of s records receive the records the data holds (never read beyond the data; a
 // shorter payload leaves the rest zero and the add index is clamped to the records present in

@@ -170,7 +170,11 @@ public:
     std::function<void()> terminateApplication;
 
 private:
-    bool isDisplayed(const InterfaceEntry& entry) const { return entry.menuTag != 0 && entry.menuTag == selectedNICTag; }
+    // The interface whose menu tag is the selected one. Until one is chosen both are 0, so every
+    // interface without a menu item counts as displayed: a new interface at its first sample, a
+    // silent router interface, a loaded interface until its next sample with traffic. They gather
+    // viewing time and write the status item's speeds until the choice is made.
+    bool isDisplayed(const InterfaceEntry& entry) const { return entry.menuTag == selectedNICTag; }
     void rankInto(std::vector<const InterfaceTable::value_type*>& ranked) const;
     void buildStatusItemStrings(bool traffic, double downValue, std::int32_t downIndex, double upValue,
                                 std::int32_t upIndex, const std::optional<std::string>& ip_Interface);

@@ -14,6 +14,12 @@
 
 namespace vantorel {
 
+namespace {
+
+constexpr const char* kLoadNothingTitle = "Load nothing";
+
+}  // namespace
+
 GeneralPreferencesTab::GeneralPreferencesTab(connectionStatus& controller, QWidget* parent)
     : QWidget(parent), controller_(controller)
 {
@@ -63,9 +69,13 @@ GeneralPreferencesTab::GeneralPreferencesTab(connectionStatus& controller, QWidg
                           [&c](std::int64_t tag) { c.handleURL_MonitoringSystemNotificationPrefsPopup(tag); }));
     form->addRow("Time format:", addPopup(P::TimeFormat, {{"24-hour", 0}, {"12-hour", 1}},
                                           [&c](std::int64_t tag) { c.handleTimeFormatPopup(tag); }));
+    // The tags are the start-up policies the network history session acts on.
     form->addRow("At start-up:",
                  addPopup(P::AutoloadPolicy,
-                          {{"Load last session", 0}, {"Ask", 1}, {"Start fresh", 2}, {"Load last configuration", 3}},
+                          {{"Ask", 1},
+                           {"Start fresh", 2},
+                           {"Load last session", 3},
+                           {"Load last configuration (URL Monitors only)", 4}},
                           [&c](std::int64_t tag) { c.handleAutoloadPolicyPopup(tag); }));
 
     autosave_ = new QCheckBox("Autosave the network history every 15 minutes", this);
@@ -127,6 +137,16 @@ void GeneralPreferencesTab::selectPopupTag(PreferencesPopup popup, std::int64_t 
         // A stored value the menu does not list is still shown rather than silently replaced.
         box->addItem(QString::number(tag), QVariant::fromValue<qlonglong>(tag));
         box->setCurrentIndex(box->count() - 1);
+    } else if (popup == PreferencesPopup::AutoloadPolicy) {
+        // Any other stored policy loads nothing at start-up; the pop-up says so instead of
+        // showing nothing. One such item, carrying the stored tag.
+        int nothing = box->findText(kLoadNothingTitle);
+        if (nothing < 0) {
+            box->addItem(kLoadNothingTitle);
+            nothing = box->count() - 1;
+        }
+        box->setItemData(nothing, QVariant::fromValue<qlonglong>(tag));
+        box->setCurrentIndex(nothing);
     }
 }
 

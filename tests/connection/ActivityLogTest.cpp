@@ -1,4 +1,5 @@
 #include "connection/ActivityLog.h"
+#include "support/ScopedEnvironment.h"
 #include "support/VirtualRunLoop.h"
 
 #include <cstdlib>
@@ -8,21 +9,12 @@
 namespace vantorel {
 namespace {
 
-// Stamps use local time; the tests pin the zone so the expected texts hold everywhere.
+// Stamps use local time and the names of LC_TIME; the tests pin the zone and the English names so
+// the expected texts hold everywhere.
 class ActivityLogTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const char* zone = std::getenv("TZ")) savedZone_ = zone;
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (savedZone_) setenv("TZ", savedZone_->c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
+    ActivityLogTest() { environment.set("TZ", "UTC").setTimeLocale(nullptr); }
+    test::ScopedEnvironment environment;
 
     static Date utc(int year, int month, int day, int hour, int minute, int second)
     {
@@ -35,9 +27,6 @@ protected:
         parts.tm_sec = second;
         return Date::fromUnixSeconds(static_cast<double>(timegm(&parts)));
     }
-
-private:
-    std::optional<std::string> savedZone_;
 };
 
 TEST_F(ActivityLogTest, StampsIn12And24HourForms)
@@ -56,6 +45,13 @@ TEST_F(ActivityLogTest, StampsIn12And24HourForms)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ActivityLog::stamp(c.date, c.use12Hour), c.stamp) << c.stamp;
+}
+
+TEST_F(ActivityLogTest, StampNamesTheMonthInTheTimeLocale)
+{
+    if (!test::timeLocaleIsInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/setup makes it)";
+    environment.setTimeLocale("de_DE.UTF-8");
+    EXPECT_EQ(ActivityLog::stamp(utc(2026, 3, 7, 15, 4, 5), false), "Mär 07 15:04:05 ");
 }
 
 TEST_F(ActivityLogTest, AppendsStampedLinesAtTheRunLoopsTimeAndTellsObservers)

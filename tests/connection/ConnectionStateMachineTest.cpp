@@ -1,6 +1,7 @@
 #include "connection/ConnectionStateMachine.h"
 #include "support/Fakes.h"
 #include "connection/EnglishDuration.h"
+#include "support/ScopedEnvironment.h"
 #include "support/VirtualRunLoop.h"
 
 #include <gtest/gtest.h>
@@ -298,8 +299,8 @@ TEST_F(StateMachineTest, CountersStopAtTheCap)
 
 TEST_F(StateMachineTest, RestoreEmailsGoOutOnlyWithTargets)
 {
-    setenv("TZ", "UTC", 1);
-    tzset();
+    test::ScopedEnvironment environment;
+    environment.set("TZ", "UTC").setTimeLocale(nullptr);
     tester.method = 3;
     machine.reportGoodURLResponse();
     failUrl(7);
@@ -311,7 +312,23 @@ TEST_F(StateMachineTest, RestoreEmailsGoOutOnlyWithTargets)
     ASSERT_EQ(env.emails.size(), 1u);
     EXPECT_EQ(env.emails[0].failures, 7);
     EXPECT_EQ(env.emails[0].startDate, "Mon, Jan 1, 2001");
+    EXPECT_EQ(env.emails[0].startTime, "0:00AM");
     EXPECT_EQ(env.emails[0].outageDuration, "7 seconds.");
+}
+
+TEST_F(StateMachineTest, RestoreEmailDatesNameDaysInTheTimeLocale)
+{
+    if (!test::timeLocaleIsInstalled("el_GR.UTF-8")) GTEST_SKIP() << "el_GR.UTF-8 is not installed (scripts/setup makes it)";
+    test::ScopedEnvironment environment;
+    environment.set("TZ", "UTC").setTimeLocale("el_GR.UTF-8");
+    tester.method = 3;
+    env.emailTargets = true;
+    machine.reportGoodURLResponse();
+    failUrl(7);
+    machine.reportGoodURLResponse();
+    ASSERT_EQ(env.emails.size(), 1u);
+    EXPECT_EQ(env.emails[0].startDate, "Δευ, Ιαν 1, 2001");
+    EXPECT_EQ(env.emails[0].startTime, "0:00πμ");
 }
 
 }  // namespace

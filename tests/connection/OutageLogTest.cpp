@@ -1,4 +1,5 @@
 #include "connection/OutageLog.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,8 @@ namespace {
 
 class OutageLogTest : public ::testing::Test {
 protected:
-    OutageLogTest()
-    {
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
+    OutageLogTest() { environment.set("TZ", "UTC").setTimeLocale(nullptr); }
+    test::ScopedEnvironment environment;
     Date now{3600.0 * 13 + 16 * 60 + 22};  // Jan 01 13:16:22
     OutageLog log{[this] { return now; }};
 };
@@ -41,6 +39,16 @@ TEST_F(OutageLogTest, StampFollowsTheTwelveHourSetting)
     EXPECT_EQ(OutageLog::stamp(now, false), "Jan 01 13:16:22 PM \n");
     EXPECT_EQ(OutageLog::stamp(now, true), "Jan 01 1:16:22 PM \n");
     EXPECT_EQ(OutageLog::stamp(Date(30), true), "Jan 01 12:00:30 AM \n");
+}
+
+TEST_F(OutageLogTest, StampNamesMonthAndDayPeriodInTheTimeLocale)
+{
+    if (!test::timeLocaleIsInstalled("el_GR.UTF-8")) GTEST_SKIP() << "el_GR.UTF-8 is not installed (scripts/setup makes it)";
+    environment.setTimeLocale("el_GR.UTF-8");
+    // 2001-03-07 21:04:05 UTC: the month stands on its own, so its stand-alone form.
+    const Date march(((31 + 28 + 6) * 24 + 21) * 3600.0 + 4 * 60 + 5);
+    EXPECT_EQ(OutageLog::stamp(march, true), "Μάρ 07 9:04:05 μμ \n");
+    EXPECT_EQ(OutageLog::stamp(march, false), "Μάρ 07 21:04:05 μμ \n");
 }
 
 TEST_F(OutageLogTest, EveryTypeHasItsTextAndUnknownTypesNone)

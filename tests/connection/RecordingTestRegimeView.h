@@ -16,6 +16,7 @@ public:
     void selectConnectionTestIntervalTag(int tag) override { selectedIntervalTag = tag; }
     void setConnectionTestIntervalItemEnabled(int tag, bool enabled) override { intervalItemEnabled[tag] = enabled; }
     void setTestingSwitchOn(bool on) override { testingSwitchOn = on; }
+    void selectConnectionTestMethodTag(int tag) override { selectedMethodTag = tag; }
 
     void setRegimePopupItems(const std::vector<PopupItem>& items) override { popupItems = items; }
     void addRegimePopupItem(const PopupItem& item) override { popupItems.push_back(item); }
@@ -42,6 +43,7 @@ public:
     std::optional<int> selectedIntervalTag;
     std::map<int, bool> intervalItemEnabled;
     std::optional<bool> testingSwitchOn;
+    std::optional<int> selectedMethodTag;
     std::vector<PopupItem> popupItems;
     std::optional<int> selectedPopupTag;
     int reloadCount = 0;

@@ -427,6 +427,27 @@ TEST_F(TestRegimesTest, DeleteRegimeAsksAndKeepsTheFileOnCancel)
     EXPECT_EQ(tp.dialogs.alerts.size(), 3u);
 }
 
+// Restore Defaults, in another tab, goes through the tester's own handlers; the Test Regime tab
+// shows the result at once.
+TEST_F(TestRegimesTest, TheTabShowsTestingSettingsChangedFromElsewhere)
+{
+    tester->ACTonOffSwitch(false);
+    tester->handleConnectionTestMethodPopup(connectionTester::kFullHttpTestMethod);
+    tester->setupTestRegimeView();
+    EXPECT_EQ(view.testingSwitchOn, false);
+    EXPECT_EQ(view.selectedMethodTag, 4);
+    EXPECT_EQ(view.selectedIntervalTag, 6);
+    EXPECT_FALSE(view.intervalItemEnabled.at(1));
+
+    tester->ACTonOffSwitch(true);
+    tester->handleConnectionTestMethodPopup(connectionTester::kSmartTestMethod);
+    tester->handleConnectionTestIntervalPopup(3);
+    EXPECT_EQ(view.testingSwitchOn, true);
+    EXPECT_EQ(view.selectedMethodTag, 0);
+    EXPECT_EQ(view.selectedIntervalTag, 3);
+    for (int tag = 1; tag <= 13; ++tag) EXPECT_TRUE(view.intervalItemEnabled.at(tag)) << tag;
+}
+
 TEST_F(TestRegimesTest, DeleteRowsRemovesEveryEqualRecordAndSaves)
 {
     writeRegimeFile("Counted", TestRegime{std::nullopt,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace vantorel {
 namespace {
@@ -63,6 +64,31 @@ TEST_F(PlistPreferencesStoreTest, ChangesAreWrittenThroughAndReadBackByTheNextSt
     EXPECT_EQ(reopened.dictionary("manuallyAddedIPList")->at("192.168.1.1#1").find("port")->asInt64(), 161);
     EXPECT_EQ(reopened.data("bookmark"), (pl::Data{1, 2, 3}));
     EXPECT_FALSE(reopened.contains("gone"));
+    EXPECT_TRUE(log.lines.empty());
+}
+
+mode_t modeOf(const fs::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+TEST_F(PlistPreferencesStoreTest, OnlyTheOwnerMayReadTheFile)
+{
+    {
+        PlistPreferencesStore store(file, log);
+        store.set("communityString", "private");
+        EXPECT_EQ(modeOf(file), 0600u);
+    }
+    // A file from an earlier version, readable by everyone: reading leaves it, the next write
+    // narrows it.
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    PlistPreferencesStore store(file, log);
+    EXPECT_EQ(store.string("communityString"), "private");
+    EXPECT_EQ(modeOf(file), 0644u);
+    store.remove("communityString");
+    EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_TRUE(log.lines.empty());
 }
 

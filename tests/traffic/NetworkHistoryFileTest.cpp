@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace vantorel {
 namespace {
@@ -271,19 +272,27 @@ TEST_F(NetworkHistoryFileTest, EveryProblemFailsTheWholeLoadWithAMessage)
         const char* name;
         pl::Dict root;
         const char* message;
+        bool onlyWithData = false;  // a configuration-only load accepts it
     };
     const Case cases[] = {
         {"other format tag", changed([](pl::Dict& r) { r["vantorelVersion"] = "VRLog_3"; }), "\"VRLog_3\" is not \"VRLog_4\""},
         {"no format tag", changed([](pl::Dict& r) { r.erase("vantorelVersion"); }), "no format tag"},
         {"format tag not a string", changed([](pl::Dict& r) { r["vantorelVersion"] = 4; }), "not a string"},
-        {"no interface table", changed([](pl::Dict& r) { r.erase("masterNIClookup"); }), "no interface table"},
+        {"no interface table", changed([](pl::Dict& r) { r.erase("masterNIClookup"); }), "no interface table", true},
         {"table not a dictionary", changed([](pl::Dict& r) { r["masterNIClookup"] = pl::Array{}; }), "not a dictionary"},
         {"entry not a dictionary", changed([](pl::Dict& r) { (*r["masterNIClookup"].asDict())["eth0"] = "x"; }),
          "interface \"eth0\": the entry is not a dictionary"},
         {"slot count a string", withGoodFirst(changed([&](pl::Dict& r) { entry(r)["hgSampleSlotsAllocated"] = "10"; })),
          "\"hgSampleSlotsAllocated\" is not an integer"},
-        {"add index a real", changed([&](pl::Dict& r) { entry(r)["hgSampleAddIndex"] = 4.0; }),
-         "\"hgSampleAddIndex\" is not an integer"},
+        {"add index a real beyond any integer", changed([&](pl::Dict& r) { entry(r)["hgSampleAddIndex"] = 1e30; }),
+         "\"hgSampleAddIndex\" is out of range"},
+        {"add index a real that is no number",
+         changed([&](pl::Dict& r) { entry(r)["hgSampleAddIndex"] = std::numeric_limits<double>::quiet_NaN(); }),
+         "\"hgSampleAddIndex\" is out of range"},
+        {"32-bit key a real out of its range",
+         changed([&](pl::Dict& r) { entry(r)["samplesSinceDataDetected"] = 1e12; }), "out of range"},
+        {"unit index a real out of the tables", changed([&](pl::Dict& r) { entry(r)["currentUpUnitIndex"] = 8.0; }),
+         "not a unit index"},
         {"negative slot count", changed([&](pl::Dict& r) { entry(r)["hgSampleSlotsAllocated"] = -1; }), "negative"},
         {"add index below -1", changed([&](pl::Dict& r) { entry(r)["hgSampleAddIndex"] = -2; }), "below -1"},
         {"slot count above the signed range",
@@ -310,11 +319,52 @@ TEST_F(NetworkHistoryFileTest, EveryProblemFailsTheWholeLoadWithAMessage)
             NetworkHistoryLoadOptions o = options();
             o.includeData = includeData;
             const NetworkHistoryLoadResult loaded = networkHistoryFromDict(c.root, o);
+            if (!includeData && c.onlyWithData) {
+                EXPECT_TRUE(loaded) << loaded.error;
+                continue;
+            }
             EXPECT_FALSE(loaded);
             EXPECT_THAT(loaded.error, HasSubstr(c.message));
         }
     }
     EXPECT_TRUE(networkHistoryFromDict(good, options()));
+}
+
+// What other writers produce: every number a real, and a configuration saved without history.
+TEST_F(NetworkHistoryFileTest, FilesWrittenElsewhereAreReadAsFarAsTheyMakeSense)
+{
+    pl::Dict root = rootWith(10, 4, payload(10, 1, false), payload(10, 1, true));
+    pl::Dict& entry = *root["masterNIClookup"].asDict()->at("eth0").asDict();
+    entry["hgSampleSlotsAllocated"] = 10.0;
+    entry["hgSampleAddIndex"] = 4.0;
+    entry["menuTag"] = 3.0;
+    entry["samplesSinceDataDetected"] = 2.9;  // the whole part, as an integer read of a number
+    entry["currentDownUnitIndex"] = 1.0;
+    entry["realtimeGraphPeakIndex"] = -0.5;
+    entry.erase("durationDisplayedOnHG");  // missing numbers read as 0
+    root["URLMonitorSessionFilenames"] = pl::Array{"file:///home/user/Vantorel%20Sessions/URL%20Monitor%20Session%201.vrms"};
+
+    NetworkHistoryLoadResult loaded = networkHistoryFromDict(root, options());
+    ASSERT_TRUE(loaded) << loaded.error;
+    const InterfaceEntry& e = loaded.contents->masterNIClookup.at(0).second;
+    EXPECT_EQ(e.hgSampleSlotsAllocated, 10);
+    EXPECT_EQ(e.hgSampleAddIndex, 4);
+    EXPECT_EQ(e.menuTag, 3);
+    EXPECT_EQ(e.samplesSinceDataDetected, 2);
+    EXPECT_EQ(e.currentDownUnitIndex, 1);
+    EXPECT_EQ(e.realtimeGraphPeakIndex, 0);
+    EXPECT_DOUBLE_EQ(e.durationDisplayedOnHG, 0.0);
+    EXPECT_TRUE(sameRecord(e.hgUpSampleBuffer[4], historyRecord(1, 4, true)));
+
+    // Without "masterNIClookup" a configuration-only load still names the URL Monitors.
+    root.erase("masterNIClookup");
+    NetworkHistoryLoadOptions withoutData = options();
+    withoutData.includeData = false;
+    loaded = networkHistoryFromDict(root, withoutData);
+    ASSERT_TRUE(loaded) << loaded.error;
+    EXPECT_TRUE(loaded.contents->masterNIClookup.empty());
+    EXPECT_THAT(loaded.contents->URLMonitorSessionFilenames,
+                ElementsAre("file:///home/user/Vantorel%20Sessions/URL%20Monitor%20Session%201.vrms"));
 }
 
 TEST_F(NetworkHistoryFileTest, ALoadThatCannotGetItsMemoryFailsInsteadOfFreeingHistory)
@@ -351,10 +401,10 @@ TEST_F(NetworkHistoryFileTest, LoadedInterfacesReplaceTheCurrentOnesWithoutStale
     EXPECT_EQ(entry("wlan0").menuTag, 0);
     EXPECT_TRUE(monitor->recalculateHistoryGraphDrawBuffer);
 
-    // A silent round does not count as viewing time for the loaded interface.
+    // Nothing is chosen, so the loaded interface, without a menu item yet, is the displayed one.
     const double viewed = entry("wlan0").durationDisplayedOnHG;
     sample("wlan0", 0, 0);
-    EXPECT_DOUBLE_EQ(entry("wlan0").durationDisplayedOnHG, viewed);
+    EXPECT_DOUBLE_EQ(entry("wlan0").durationDisplayedOnHG, viewed + 2.0);
     // Its next sample with traffic appends after the loaded records and gives it a menu item.
     sample("wlan0", 4000, 2000);
     EXPECT_EQ(entry("wlan0").hgSampleAddIndex, 50);

@@ -1,5 +1,6 @@
 // Network history files we write load in Python's plistlib with every key and with data of
-// "hgSampleSlotsAllocated" x 24 bytes, and files plistlib writes with the same keys load here.
+// "hgSampleSlotsAllocated" x 24 bytes, and files plistlib writes with the same keys load here,
+// also when it writes every number as a real.
 #include "plist/XmlPlist.h"
 #include "support/Fakes.h"
 #include "support/Subprocess.h"
@@ -85,7 +86,7 @@ def check(path):
             if data != buffer(seed, slots, add_index, upload):
                 fail(f"{key}: {data_key} records differ")
 
-def write(path):
+def write(path, reals):
     table = {}
     for key, (name, seed, slots, add_index) in INTERFACES.items():
         entry = {k: 0 for k in INTEGER_KEYS}
@@ -98,6 +99,8 @@ def write(path):
                       "hgUpSampleBufferData": buffer(seed, slots, add_index, True)})
         if "#" in key:
             entry["ip_Interface"] = key
+        if reals:
+            entry.update({k: float(entry[k]) for k in INTEGER_KEYS})
         table[key] = entry
     root = {"vantorelVersion": "VRLog_4", "masterNIClookup": table, "networkOutageLogEvents": events(),
             "URLMonitorSessionFilenames": URLS}
@@ -107,8 +110,8 @@ def write(path):
 mode, path = sys.argv[1], sys.argv[2]
 if mode == "check":
     check(path)
-elif mode == "write":
-    write(path)
+elif mode in ("write", "write-reals"):
+    write(path, mode == "write-reals")
 )PY";
 
 struct SessionInterface {
@@ -160,37 +163,40 @@ TEST_F(NetworkHistoryPythonTest, PlistlibReadsEveryKeyAndWholeBuffersOfOurFiles)
 
 TEST_F(NetworkHistoryPythonTest, FilesPlistlibWritesLoadHere)
 {
-    const auto path = folder.path() / "theirs.vrnh";
-    const test::CommandResult outcome = test::runPython(kScript, {"write", path.string()});
-    ASSERT_EQ(outcome.exitStatus, 0) << outcome.output;
+    for (const char* mode : {"write", "write-reals"}) {
+        SCOPED_TRACE(mode);
+        const auto path = folder.path() / (std::string(mode) + ".vrnh");
+        const test::CommandResult outcome = test::runPython(kScript, {mode, path.string()});
+        ASSERT_EQ(outcome.exitStatus, 0) << outcome.output;
 
-    pl::ReadResult read = pl::readXmlFile(path);
-    ASSERT_TRUE(read) << read.error;
-    ASSERT_TRUE(read.value->asDict());
-    NetworkHistoryLoadOptions options;
-    options.capacity = 1'296'000;
-    NetworkHistoryLoadResult loaded = networkHistoryFromDict(std::move(*read.value->asDict()), options);
-    ASSERT_TRUE(loaded) << loaded.error;
-    EXPECT_EQ(loaded.contents->networkOutageLogEvents, std::optional<pl::Array>(events()));
-    EXPECT_EQ(loaded.contents->URLMonitorSessionFilenames, kURLs);
-    ASSERT_EQ(loaded.contents->masterNIClookup.size(), std::size(kInterfaces));
-    for (const SessionInterface& item : kInterfaces) {
-        SCOPED_TRACE(item.key);
-        auto found = std::find_if(loaded.contents->masterNIClookup.begin(), loaded.contents->masterNIClookup.end(),
-                                  [&item](const auto& loadedItem) { return loadedItem.first == item.key; });
-        ASSERT_NE(found, loaded.contents->masterNIClookup.end());
-        const InterfaceEntry& entry = found->second;
-        const InterfaceEntry expected = test::makeHistoryEntry(item.name, item.slotTotal, item.addIndex + 1, item.seed);
-        pl::Dict expectedRecord = interfaceEntryRecord(expected);
-        if (std::string_view(item.key).find('#') != std::string_view::npos) expectedRecord["ip_Interface"] = item.key;
-        EXPECT_EQ(interfaceEntryRecord(entry), expectedRecord);
-        ASSERT_EQ(entry.hgDownSampleBuffer.slotCount(), item.slotTotal);
-        EXPECT_EQ(std::memcmp(entry.hgDownSampleBuffer.data(), expected.hgDownSampleBuffer.data(),
-                              static_cast<std::size_t>(item.slotTotal) * 24),
-                  0);
-        EXPECT_EQ(std::memcmp(entry.hgUpSampleBuffer.data(), expected.hgUpSampleBuffer.data(),
-                              static_cast<std::size_t>(item.slotTotal) * 24),
-                  0);
+        pl::ReadResult read = pl::readXmlFile(path);
+        ASSERT_TRUE(read) << read.error;
+        ASSERT_TRUE(read.value->asDict());
+        NetworkHistoryLoadOptions options;
+        options.capacity = 1'296'000;
+        NetworkHistoryLoadResult loaded = networkHistoryFromDict(std::move(*read.value->asDict()), options);
+        ASSERT_TRUE(loaded) << loaded.error;
+        EXPECT_EQ(loaded.contents->networkOutageLogEvents, std::optional<pl::Array>(events()));
+        EXPECT_EQ(loaded.contents->URLMonitorSessionFilenames, kURLs);
+        ASSERT_EQ(loaded.contents->masterNIClookup.size(), std::size(kInterfaces));
+        for (const SessionInterface& item : kInterfaces) {
+            SCOPED_TRACE(item.key);
+            auto found = std::find_if(loaded.contents->masterNIClookup.begin(), loaded.contents->masterNIClookup.end(),
+                                      [&item](const auto& loadedItem) { return loadedItem.first == item.key; });
+            ASSERT_NE(found, loaded.contents->masterNIClookup.end());
+            const InterfaceEntry& entry = found->second;
+            const InterfaceEntry expected = test::makeHistoryEntry(item.name, item.slotTotal, item.addIndex + 1, item.seed);
+            pl::Dict expectedRecord = interfaceEntryRecord(expected);
+            if (std::string_view(item.key).find('#') != std::string_view::npos) expectedRecord["ip_Interface"] = item.key;
+            EXPECT_EQ(interfaceEntryRecord(entry), expectedRecord);
+            ASSERT_EQ(entry.hgDownSampleBuffer.slotCount(), item.slotTotal);
+            EXPECT_EQ(std::memcmp(entry.hgDownSampleBuffer.data(), expected.hgDownSampleBuffer.data(),
+                                  static_cast<std::size_t>(item.slotTotal) * 24),
+                      0);
+            EXPECT_EQ(std::memcmp(entry.hgUpSampleBuffer.data(), expected.hgUpSampleBuffer.data(),
+                                  static_cast<std::size_t>(item.slotTotal) * 24),
+                      0);
+        }
     }
 }
 

@@ -259,8 +259,9 @@ TEST_F(ProcessSampleTest, DisplayedInterfaceGetsViewingTimeAndTheStatusItemTexts
 
     sample("eth0", 250'000.0, 20'000'000.0);  // 125,000 and 10,000,000 B/s
     sample("eth1", 100.0, 100.0);
-    EXPECT_DOUBLE_EQ(entry("eth0").durationDisplayedOnHG, 2.0);
-    EXPECT_DOUBLE_EQ(entry("eth1").durationDisplayedOnHG, 0.0);
+    // Both first samples came before the choice (2 s each); since then only eth0 gathers time.
+    EXPECT_DOUBLE_EQ(entry("eth0").durationDisplayedOnHG, 4.0);
+    EXPECT_DOUBLE_EQ(entry("eth1").durationDisplayedOnHG, 2.0);
     ASSERT_EQ(delegate.drawn.size(), 1u);
     EXPECT_EQ(delegate.drawn[0].first, "1000Kb\u2193");
     EXPECT_EQ(delegate.drawn[0].second, "80Mb\u2191");
@@ -274,19 +275,26 @@ TEST_F(ProcessSampleTest, DisplayedInterfaceGetsViewingTimeAndTheStatusItemTexts
     EXPECT_EQ(monitor->statusItemFirstString(), "0Kb\u2193");
 }
 
-TEST_F(ProcessSampleTest, InterfaceWithoutMenuTagIsNeverDisplayed)
+// Displayed means: the interface's menu tag is the selected tag, 0 included.
+TEST_F(ProcessSampleTest, AnInterfaceWithoutMenuItemIsDisplayedOnlyWhileNothingIsChosen)
 {
-    monitor->processTrafficSampleForNetKey("silent", 0.0, 0.0, 2.0, env.runLoop.now(), std::nullopt);
+    auto silence = [&] { monitor->processTrafficSampleForNetKey("silent", 0.0, 0.0, 2.0, env.runLoop.now(), std::nullopt); };
+    // Nothing chosen: the silent interface (which never gets a menu item) is the displayed one.
+    for (int i = 0; i < 3; ++i) silence();
+    EXPECT_EQ(entry("silent").menuTag, 0);
+    EXPECT_DOUBLE_EQ(entry("silent").durationDisplayedOnHG, 6.0);
+    ASSERT_EQ(delegate.drawn.size(), 3u);
+    EXPECT_EQ(delegate.drawn.back(), (std::pair<std::string, std::string>{"0Kb\u2193", "0Kb\u2191"}));
+
+    // Once an interface is chosen, only that one is.
     sample("eth0", 100.0, 100.0);
     monitor->chooseNICforStatusMenu(entry("eth0").menuTag);
-    for (int i = 0; i < 3; ++i) monitor->processTrafficSampleForNetKey("silent", 0.0, 0.0, 2.0, env.runLoop.now(), std::nullopt);
-    EXPECT_EQ(entry("silent").menuTag, 0);
-    EXPECT_DOUBLE_EQ(entry("silent").durationDisplayedOnHG, 0.0);
-    // Nor while nothing is chosen: no viewing time accrues to anyone.
-    makeMonitor();
-    for (int i = 0; i < 3; ++i) monitor->processTrafficSampleForNetKey("silent", 0.0, 0.0, 2.0, env.runLoop.now(), std::nullopt);
-    EXPECT_DOUBLE_EQ(entry("silent").durationDisplayedOnHG, 0.0);
+    delegate.drawn.clear();
+    for (int i = 0; i < 3; ++i) silence();
+    EXPECT_DOUBLE_EQ(entry("silent").durationDisplayedOnHG, 6.0);
     EXPECT_TRUE(delegate.drawn.empty());
+    sample("eth0", 100.0, 100.0);
+    EXPECT_DOUBLE_EQ(entry("eth0").durationDisplayedOnHG, 4.0);  // its first sample came before the choice
 }
 
 TEST_F(ProcessSampleTest, InvertedRouterSwapsTheStatusItemTexts)
@@ -374,6 +382,7 @@ TEST_F(ProcessSampleTest, ViewingTimeRanking)
     entry("a").durationDisplayedOnHG = 10.0;
     entry("b").durationDisplayedOnHG = 5.0;
     entry("c").durationDisplayedOnHG = 20.0;
+    entry("d").durationDisplayedOnHG = 0.0;
     EXPECT_THAT(monitor->nicKeysSortedByMostViewed(), ElementsAre("c", "a", "b"));
     EXPECT_THAT(monitor->topXnicKeysSortedByMostViewedAndTrimmedTo(2), ElementsAre("c", "a"));
     monitor->parameters.maxNICsToSave = 2;

@@ -3,12 +3,16 @@
 #include "ui/GeneralPreferencesTab.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/StatusPanel.h"
+#include "ui/regimes/TestRegimeTab.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -72,6 +76,83 @@ TEST(WindowsTest, PreferencesWindowRendersAndItsControlsDriveTheController)
     EXPECT_EQ(env.preferences.values["interfaceSampleIntervalTag"], pl::Value(8));
     EXPECT_EQ(general->sizeLabel()->text(), "37 MB");
     saveScreenshot(window, "preferences");
+}
+
+// The start-up pop-up's items carry the policies the next start-up acts on.
+TEST(WindowsTest, StartupPolicyPopupShowsAndStoresThePolicyTags)
+{
+    test::TestPlatform env;
+    Platform platform = env.platform();
+    Settings settings{env.preferences};
+    HeadlessMainInterface mainInterface;
+    connectionStatus controller(platform, settings, mainInterface, {});
+    GeneralPreferencesTab general(controller);
+    controller.setPreferencesView(&general);
+    QComboBox* popup = general.popup(PreferencesPopup::AutoloadPolicy);
+
+    const std::pair<std::int64_t, const char*> shown[] = {
+        {1, "Ask"},
+        {2, "Start fresh"},
+        {3, "Load last session"},
+        {4, "Load last configuration (URL Monitors only)"},
+        // Any other policy loads nothing.
+        {0, "Load nothing"},
+        {7, "Load nothing"},
+    };
+    for (const auto& [tag, title] : shown) {
+        controller.historySession().autoloadPolicy = tag;
+        controller.showPrefsWindow();
+        EXPECT_EQ(popup->currentText().toStdString(), title) << tag;
+        EXPECT_EQ(popup->currentData().toLongLong(), tag);
+    }
+    EXPECT_EQ(popup->count(), 5);  // one "Load nothing" item, whatever other policies were shown
+
+    for (std::int64_t tag : {3, 4, 2, 1}) {
+        popup->setCurrentIndex(popup->findData(QVariant::fromValue<qlonglong>(tag)));
+        Q_EMIT popup->activated(popup->currentIndex());
+        EXPECT_EQ(env.preferences.values["autoloadPolicyPopupButtonTag"], pl::Value(tag));
+    }
+}
+
+TEST(WindowsTest, RestoreDefaultsShowsInTheTestRegimeTabAtOnce)
+{
+    test::TestPlatform env;
+    Platform platform = env.platform();
+    Settings settings{env.preferences};
+    HeadlessMainInterface mainInterface;
+    connectionStatus controller(platform, settings, mainInterface, {});
+    PreferencesWindow window;
+    auto* general = new GeneralPreferencesTab(controller);
+    auto* regimes = new TestRegimeTab(controller.connectionTestCenter());
+    window.addTab(general, "General");
+    window.addTab(regimes, "Test Regime");
+    controller.setPreferencesView(general);
+    controller.showPrefsWindow();
+    window.show();
+
+    // The user's choices in the Test Regime tab: testing off, ping only, 10 minutes.
+    window.tabs()->setCurrentWidget(regimes);
+    regimes->testingSwitch()->setChecked(false);
+    QComboBox* method = regimes->methodPopup();
+    method->setCurrentIndex(method->findData(2));
+    Q_EMIT method->activated(method->currentIndex());
+    QComboBox* interval = regimes->intervalPopup();
+    interval->setCurrentIndex(interval->findData(9));
+    Q_EMIT interval->activated(interval->currentIndex());
+    ASSERT_FALSE(controller.connectionTestCenter().currentlyTesting());
+
+    window.tabs()->setCurrentWidget(general);
+    QPushButton* restore = nullptr;
+    for (QPushButton* button : general->findChildren<QPushButton*>())
+        if (button->text() == "Restore Defaults") restore = button;
+    ASSERT_NE(restore, nullptr);
+    restore->click();
+
+    // Nothing had to reopen the window or show the tab again.
+    EXPECT_TRUE(regimes->testingSwitch()->isChecked());
+    EXPECT_EQ(method->currentData().toInt(), 0);
+    EXPECT_EQ(interval->currentData().toInt(), 3);
+    EXPECT_EQ(general->popup(PreferencesPopup::AutoloadPolicy)->currentData().toLongLong(), 1);
 }
 
 TEST(WindowsTest, DefaultFrameHugsTheRightEdge)

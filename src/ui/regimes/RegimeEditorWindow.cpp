@@ -1,6 +1,6 @@
 #include "ui/regimes/RegimeEditorWindow.h"
 
-#include "connection/connectionTester.h"
+#include <algorithm>
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+
+#include "connection/connectionTester.h"
 
 namespace vantorel {
 
@@ -50,14 +52,15 @@ RegimeEditorWindow::RegimeEditorWindow(connectionTester& tester, QWidget* parent
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* cancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-    QPushButton* create = buttons->addButton("Create", QDialogButtonBox::AcceptRole);
+    confirm_ = buttons->addButton("Create", QDialogButtonBox::AcceptRole);
     cancel->setObjectName("regimeCancel");
-    create->setObjectName("regimeCreate");
-    create->setDefault(true);
+    confirm_->setObjectName("regimeCreate");
+    confirm_->setDefault(true);
     layout->addWidget(buttons, 4, 0, 1, kTestRegimeListCount);
-    // Create stays open when the tester refuses the lists or the name; it closes the window itself.
-    connect(create, &QPushButton::clicked, this, [this] { tester_.createTestRegime(); });
+    // The window stays open when the tester refuses the lists or the name; the tester closes it.
+    connect(confirm_, &QPushButton::clicked, this, [this] { tester_.createTestRegime(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+    connect(name_, &QLineEdit::textChanged, this, &RegimeEditorWindow::updateConfirmTitle);
 
     resize(900, 560);
 }
@@ -83,6 +86,16 @@ void RegimeEditorWindow::setCountText(TestRegimeList list, const std::string& te
 void RegimeEditorWindow::setName(const std::string& name)
 {
     name_->setText(QString::fromStdString(name));
+    // Also when the name is the same as before, the list of regimes may have changed.
+    updateConfirmTitle();
+}
+
+void RegimeEditorWindow::updateConfirmTitle()
+{
+    const std::string typed = name();
+    const auto& names = tester_.testRegimeNames();
+    const bool existing = typed != tester_.defaultRegimeName() && std::find(names.begin(), names.end(), typed) != names.end();
+    confirm_->setText(existing ? "Save" : "Create");
 }
 
 std::string RegimeEditorWindow::name() const

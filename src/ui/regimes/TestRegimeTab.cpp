@@ -179,8 +179,12 @@ void TestRegimeTab::setTestingSwitchOn(bool on)
 {
     const QSignalBlocker block(testingSwitch_);
     testingSwitch_->setChecked(on);
-    const QSignalBlocker blockMethod(methodPopup_);
-    methodPopup_->setCurrentIndex(methodPopup_->findData(static_cast<int>(tester_.ACT_TestMethod())));
+}
+
+void TestRegimeTab::selectConnectionTestMethodTag(int tag)
+{
+    const QSignalBlocker block(methodPopup_);
+    methodPopup_->setCurrentIndex(methodPopup_->findData(tag));
 }
 
 TestRegimeTab::~TestRegimeTab()

@@ -32,6 +32,7 @@ public:
     void selectConnectionTestIntervalTag(int tag) override;
     void setConnectionTestIntervalItemEnabled(int tag, bool enabled) override;
     void setTestingSwitchOn(bool on) override;
+    void selectConnectionTestMethodTag(int tag) override;
 
     QCheckBox* testingSwitch() const { return testingSwitch_; }
     QComboBox* methodPopup() const { return methodPopup_; }

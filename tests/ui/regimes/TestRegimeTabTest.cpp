@@ -173,6 +173,33 @@ TEST_F(TestRegimeTabTest, EditorCreatesARegime)
     EXPECT_EQ(rows(), 0);
 }
 
+TEST_F(TestRegimeTabTest, TheEditorSaysSaveWhenItsNameIsAnExistingRegime)
+{
+    writeRegime("Home Network", TestRegime{std::nullopt, {record("example.com", 1, 1, 0)},
+                                           {record("example.edu", 0, 0, 0)}, {record("192.0.2.53", 0, 0, 0)}});
+    tp.preferences.set("currentTestRegimeName", "Home Network");
+    makeTab();
+    RegimeEditorWindow* editor = tab->editorWindow();
+    auto* confirm = editor->findChild<QPushButton*>("regimeCreate");
+    auto* name = editor->findChild<QLineEdit*>("regimeName");
+
+    click("editRegime");
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(name->text(), "Home Network");
+    EXPECT_EQ(confirm->text(), "Save");
+    // Another name makes another regime; the built-in one is never replaced.
+    name->setText("Home Network 2");
+    EXPECT_EQ(confirm->text(), "Create");
+    name->setText("Default");
+    EXPECT_EQ(confirm->text(), "Create");
+    editor->close();
+
+    click("newRegime");
+    EXPECT_EQ(confirm->text(), "Create");
+    name->setText("Home Network");  // replaces that regime when confirmed
+    EXPECT_EQ(confirm->text(), "Save");
+}
+
 TEST_F(TestRegimeTabTest, TestingControlsDriveTheTesterAndTheFullHttpRule)
 {
     makeTab();
