@@ -107,7 +107,7 @@ GBZOPing::~GBZOPing()
     delegate_ = nullptr;
     if (current_) current_->finished = true;
     // Waits for the set-up step under way, which may still start the listening thread.
-    setupQueue_.stop();
+    setupQueue_.shutdown();
     if (current_) {
         current_->abandon();
         if (current_->listenThread.joinable()) current_->listenThread.join();

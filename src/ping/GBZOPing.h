@@ -1,11 +1,11 @@
 #pragma once
 
 #include "base/Logger.h"
+#include "base/TaskQueue.h"
 #include "ping/GBPingSummary.h"
 #include "ping/GBZOPingDelegate.h"
 #include "ping/IcmpPacket.h"
 #include "ping/IcmpSocket.h"
-#include "ping/SerialWorker.h"
 #include "platform/RunLoop.h"
 
 #include <atomic>
@@ -144,8 +144,9 @@ private:
     std::vector<std::uint8_t> hostAddress_;
     std::string hostAddressString_;
 
-    // Last member: its thread stops before the members above go.
-    SerialWorker setupQueue_{"Ping setup queue"};
+    // Last member: its thread stops before the members above go. A set-up step not yet started
+    // when the engine goes is dropped.
+    SerialTaskQueue setupQueue_{"Ping setup queue", PendingTasks::Drop};
 };
 
 }  // namespace vantorel

@@ -309,7 +309,7 @@ void TrafficMonitor::generateHistoryGraphDrawingDataConcurrentlyForNicDict(const
 
     if (!scanPool_ || scanPool_->threadCount() != tasks) {
         scanPool_.reset();
-        scanPool_ = std::make_unique<ScanWorkerPool>(tasks);
+        scanPool_ = std::make_unique<TaskPool>("Peak scan", tasks, PendingTasks::Drain);
     }
     const PeakScanContext context{testInterval, selectedRawArrayIndex};
     std::vector<std::function<void()>> scans;
@@ -323,7 +323,7 @@ void TrafficMonitor::generateHistoryGraphDrawingDataConcurrentlyForNicDict(const
             peakScanSampleBufferTask(up, range.inStart, range.inEnd, out, range.outStart, range.outEnd, context);
         });
     }
-    scanPool_->runAll(std::move(scans));
+    scanPool_->runBatch(std::move(scans));
 
     hgDownDrawBuffer = std::move(downDraw);
     hgUpDrawBuffer = std::move(upDraw);
