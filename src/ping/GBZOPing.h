@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/LivenessToken.h"
 #include "base/Logger.h"
 #include "base/TaskQueue.h"
 #include "ping/GBPingSummary.h"
@@ -132,7 +133,7 @@ private:
     bool isPinging_ = false;
     double timeout_ = 0.0;
     // Posted work checks this before touching the engine: it expires with the engine.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    LivenessToken alive_;
 
     // Shared with the worker and the listening thread.
     std::atomic<bool> debug_{false};
