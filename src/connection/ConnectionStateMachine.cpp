@@ -1,6 +1,7 @@
 #include "base/LocalTime.h"
 #include "connection/ConnectionStateMachine.h"
 
+#include "base/MainThreadCheck.h"
 #include "connection/EnglishDuration.h"
 
 #include <algorithm>
@@ -86,11 +87,13 @@ void ConnectionStateMachine::logEvent(std::int64_t type,
 
 void ConnectionStateMachine::reportGoodURLResponse()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     if (networkTestingState > 0) goToState0_ConnectionUp();
 }
 
 void ConnectionStateMachine::reportURLRequestFailure()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     setOutageStartDateWhenMissing();
     if (const auto wake = environment_.lastWakeDate(); wake && runLoop_.now().timeIntervalSince(*wake) <= kIgnoreFailuresAfterWake)
         return;
@@ -123,6 +126,7 @@ void ConnectionStateMachine::reportURLRequestFailure()
 
 void ConnectionStateMachine::reportGoodIPAddressResponse()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     if (tester_.currentlyTesting()) {
         if (networkTestingState != 2) {
             tester_.revokeIP_AddressBasedTesting();
@@ -143,6 +147,7 @@ void ConnectionStateMachine::reportGoodIPAddressResponse()
 
 void ConnectionStateMachine::reportIPAddressRequestFailure()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     ++ipFailureReports;
     setOutageStartDateWhenMissing();
     const std::int32_t state = networkTestingState;
@@ -165,6 +170,7 @@ void ConnectionStateMachine::reportIPAddressRequestFailure()
 
 void ConnectionStateMachine::reportStoppingURLTester(bool anyMonitorIsConnectionTesting)
 {
+    VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     if (!tester_.currentlyTesting() && !anyMonitorIsConnectionTesting) setCompletePrompt();
 }
 
@@ -314,6 +320,7 @@ void ConnectionStateMachine::goToState6_GoodIP_Traffic()
 
 void ConnectionStateMachine::setCompletePrompt()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     environment_.showConnectionState({5, std::string(), std::string(), kStatusReady, 5});
     logEvent(3, {{"testingStopDate", runLoop_.now()}});
     networkOutageDeclared = false;

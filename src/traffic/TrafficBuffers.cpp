@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/MainThreadCheck.h"
+
 namespace vantorel {
 
 namespace {
@@ -197,6 +199,7 @@ void TrafficMonitor::reallocateBuffersIfNeeded(std::string_view key)
 
 void TrafficMonitor::cutSampleBuffersToCapacity()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     const std::int64_t capacity = settings_.maxHistoryGraphSamples;
     for (auto& [key, entry] : masterNIClookup) {
         if (&entry == pinnedEntry_ || !entry.hasBuffers()) continue;
@@ -252,6 +255,7 @@ void TrafficMonitor::setEmptyDrawBuffers()
 
 void TrafficMonitor::updateDrawingArraysForCurrentHistoryGraph()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     auto found = masterNIClookup.find(selectedPeaksNetworkBSDName);
     if (found != masterNIClookup.end()) generateHistoryGraphDrawingDataConcurrentlyForNicDict(found->second);
 }

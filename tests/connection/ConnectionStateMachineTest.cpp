@@ -1,5 +1,6 @@
 #include "connection/ConnectionStateMachine.h"
 #include "connection/EnglishDuration.h"
+#include "support/OffMainThread.h"
 #include "support/VirtualRunLoop.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,17 @@ protected:
     RecordingEnvironment env;
     ConnectionStateMachine machine{loop, tester, env};
 };
+
+using StateMachineDeathTest = StateMachineTest;
+
+TEST_F(StateMachineDeathTest, ReportsFromAnotherThreadFailAtOnce)
+{
+    if (!kMainThreadChecks) GTEST_SKIP() << test::kNoMainThreadChecks;
+    EXPECT_DEATH(test::callOffTheMainThread([&] { machine.reportURLRequestFailure(); }),
+                 "reportURLRequestFailure.*called off the main thread");
+    EXPECT_DEATH(test::callOffTheMainThread([&] { machine.setCompletePrompt(); }),
+                 "setCompletePrompt.*called off the main thread");
+}
 
 TEST(EnglishDurationTest, FormsAtTheirBoundaries)
 {
