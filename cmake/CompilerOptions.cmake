@@ -10,6 +10,8 @@ if(VANTOREL_SANITIZE)
   target_compile_options(vantorel_compile_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(vantorel_compile_options INTERFACE -fsanitize=address,undefined)
+  # Main-thread checks (base/MainThreadCheck.h) stay on in a sanitizer build that defines NDEBUG.
+  target_compile_definitions(vantorel_compile_options INTERFACE VANTOREL_THREAD_CHECKS)
 endif()
 
 # Adds a library target for one source folder, with the project's options.

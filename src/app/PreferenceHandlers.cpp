@@ -1,6 +1,7 @@
 // The preferences window's handlers of the application controller.
 #include "app/PreferenceTables.h"
 #include "app/connectionStatus.h"
+#include "base/MainThreadCheck.h"
 
 #include <cstdio>
 
@@ -26,6 +27,7 @@ std::string trimSpacesAndTabs(const std::string& text)
 
 void connectionStatus::showPrefsWindow()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     connectionTestCenter_->setupTestRegimeView();
     if (preferencesView_) {
         const std::int64_t samplingTag = settings_.integer(Setting::interfaceSampleIntervalTag);
@@ -191,6 +193,7 @@ void connectionStatus::saveCustomUserAgent(const std::string& fieldText)
 
 void connectionStatus::handleRestoreDefaultsButton()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     auto select = [this](PreferencesPopup popup, std::int64_t tag) {
         if (preferencesView_) preferencesView_->selectPopupTag(popup, tag);
     };

@@ -1,5 +1,6 @@
 #include "app/connectionStatus.h"
 
+#include "base/MainThreadCheck.h"
 #include "platform/Files.h"
 
 #include <cstdio>
@@ -103,11 +104,13 @@ connectionStatus::~connectionStatus()
 
 void connectionStatus::applicationDidFinishLaunching()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     startupTimer_ = platform_.runLoop.scheduleTimer(kStartupDelay, false, [this] { startupTasks(); });
 }
 
 void connectionStatus::startupTasks()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     graphRefreshTimer_ = platform_.runLoop.scheduleTimer(kGraphRefreshInterval, true,
                                                          [this] { mainInterface_.markRealtimeGraphNeedsDisplay(); });
 
@@ -208,6 +211,7 @@ void connectionStatus::applicationDidBecomeActive() { mainInterface_.showNetwork
 
 bool connectionStatus::applicationShouldTerminate()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     userEverChoseQuit = true;
     setCompletePrompt();
     if (historySession_->NSH_AutoSaveState) autoSaveNetworkStatusHistory();
@@ -225,6 +229,7 @@ void connectionStatus::initiateNetworkSampling()
 
 void connectionStatus::getSamplesFromNetworkDevices()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     traffic_->getSamplesFromNetworkDevices();
     // Each round arms the next, so a changed interval takes effect from the next sample.
     initiateNetworkSampling();
@@ -237,6 +242,7 @@ void connectionStatus::autoScrollRealtimeGraphs()
 
 void connectionStatus::logOutageEvent(pl::Dict event)
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     outageLog_.connectionOutageLogEntryForEvent(event);
     networkOutageLogEvents.emplace_back(std::move(event));
 }
@@ -258,6 +264,7 @@ void connectionStatus::sendNetworkRestoreEmails(const RestoreEmailDetails& detai
 
 void connectionStatus::exportNetworkOutageLog()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     FileRequest request;
     request.title = "Export Connection Outage Log";
     request.proposedPath = platform_.files.layout().documentsDirectory / "Connection Outage.log";
@@ -286,18 +293,21 @@ void connectionStatus::togglePingSounds() { settings_.setBoolean(Setting::pingSo
 
 void connectionStatus::networkChanged()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     // Reachability never changes the connection state; it only has active URL Monitors test now.
     if (options_.urlMonitors && options_.urlMonitors->anyMonitorIsActive()) options_.urlMonitors->tellAllURLMonitorsToTest();
 }
 
 void connectionStatus::receiveSleepNote(Date when)
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     sleepDate = when;
     announcer_.setSystemIsAsleep(true);
 }
 
 void connectionStatus::receiveWakeNote(Date when)
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     pl::Dict period;
     period["sleepDate"] = sleepDate.value_or(when);
     period["wakeDate"] = when;

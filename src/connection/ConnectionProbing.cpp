@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/MainThreadCheck.h"
+
 namespace vantorel {
 
 namespace {
@@ -47,6 +49,7 @@ void connectionTester::displayACT_StatusMessage()
 
 void connectionTester::ACTonOffSwitch(bool on)
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     connectionTestTimer_.reset();
     if (on) {
         connectionTestTimer_ = platform_.runLoop.scheduleTimer(kFirstProbeDelay, false, [this] { testNextURL(); });
@@ -72,6 +75,7 @@ void connectionTester::ACTonOffSwitch(bool on)
 
 void connectionTester::handleConnectionTestIntervalPopup(std::int64_t tag)
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     // The pop-up disables these items for full GET requests; a tag from elsewhere is held to the
     // same rule.
     if (ACT_TestMethod_ == kFullHttpTestMethod &&
@@ -84,6 +88,7 @@ void connectionTester::handleConnectionTestIntervalPopup(std::int64_t tag)
 
 void connectionTester::handleConnectionTestMethodPopup(std::int64_t tag)
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     const std::int64_t previous = ACT_TestMethod_;
     ACT_TestMethod_ = tag;
     settings_.setConnectionTestMethodTag(tag);
@@ -115,22 +120,26 @@ void connectionTester::handleConnectionTestMethodPopup(std::int64_t tag)
 
 void connectionTester::setCurrentConnectionTestIntervalSeconds(double seconds)
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     currentConnectionTestIntervalSeconds_ = seconds;
 }
 
 void connectionTester::invokeIP_AddressBasedTesting()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     IP_AddressBasedTestingMode_ = 1;
 }
 
 void connectionTester::revokeIP_AddressBasedTesting()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     IP_AddressBasedTestingMode_ = 0;
     testModeAlternator_ = 1;
 }
 
 bool connectionTester::shouldPerformIP_AddressBasedPingTesting() const
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     return currentlyTesting_ && ACT_TestMethod_ < kHttpHeaderOnlyTestMethod;
 }
 
@@ -156,6 +165,7 @@ std::size_t& connectionTester::indexForMode(int mode)
 
 void connectionTester::testNextURL()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     connectionTestTimer_.reset();
     // The probe under way schedules the next one with its result.
     if (probeIsUnderWay()) return;
@@ -204,6 +214,7 @@ void connectionTester::testNextURL()
 
 void connectionTester::performUnscheduledConnectionTest()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     testNextURL();
 }
 

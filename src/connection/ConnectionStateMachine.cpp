@@ -1,6 +1,7 @@
 #include "base/LocalTime.h"
 #include "connection/ConnectionStateMachine.h"
 
+#include "base/MainThreadCheck.h"
 #include "connection/EnglishDuration.h"
 
 #include <algorithm>
@@ -93,11 +94,13 @@ void ConnectionStateMachine::announceLater(std::string text)
 
 void ConnectionStateMachine::reportGoodURLResponse()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     if (networkTestingState != ConnectionState::Up) goToState0_ConnectionUp();
 }
 
 void ConnectionStateMachine::reportURLRequestFailure()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     setOutageStartDateWhenMissing();
     if (const auto wake = environment_.lastWakeDate(); wake && runLoop_.now().timeIntervalSince(*wake) <= kIgnoreFailuresAfterWake)
         return;
@@ -130,6 +133,7 @@ void ConnectionStateMachine::reportURLRequestFailure()
 
 void ConnectionStateMachine::reportGoodIPAddressResponse()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     if (tester_.currentlyTesting()) {
         if (networkTestingState != ConnectionState::TestingDNS) {
             tester_.revokeIP_AddressBasedTesting();
@@ -150,6 +154,7 @@ void ConnectionStateMachine::reportGoodIPAddressResponse()
 
 void ConnectionStateMachine::reportIPAddressRequestFailure()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     ++ipFailureReports;
     setOutageStartDateWhenMissing();
     const ConnectionState state = networkTestingState;
@@ -172,6 +177,7 @@ void ConnectionStateMachine::reportIPAddressRequestFailure()
 
 void ConnectionStateMachine::reportStoppingURLTester(bool anyMonitorIsConnectionTesting)
 {
+    VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     if (!tester_.currentlyTesting() && !anyMonitorIsConnectionTesting) setCompletePrompt();
 }
 
@@ -317,6 +323,7 @@ void ConnectionStateMachine::goToState6_GoodIP_Traffic()
 
 void ConnectionStateMachine::setCompletePrompt()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     effects_.showConnectionState({ConnectionState::NotTesting, std::string(), std::string(), kStatusReady, ConnectionState::NotTesting});
     logEvent(OutageEventType::TestingStopped, {{"testingStopDate", runLoop_.now()}});
     networkOutageDeclared = false;

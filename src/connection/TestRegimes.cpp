@@ -1,5 +1,6 @@
 #include "connection/connectionTester.h"
 
+#include "base/MainThreadCheck.h"
 #include "connection/DefaultTestRegime.h"
 #include "connection/TestRegimeName.h"
 #include "plist/XmlPlist.h"
@@ -290,6 +291,7 @@ void connectionTester::alert(std::string messageText, std::string informativeTex
 
 void connectionTester::handleSelectTestRegimePopup(int tag)
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     if (tag < 0 || static_cast<std::size_t>(tag) >= testRegimeNames_.size()) return;
     currentTestRegimeName_ = testRegimeNames_[static_cast<std::size_t>(tag)];
     settings_.setCurrentTestRegimeName(currentTestRegimeName_);
@@ -308,6 +310,7 @@ void connectionTester::handleSelectTestRegimePopup(int tag)
 
 void connectionTester::defineNewTestRegime()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     if (!view_) return;
     for (int list = 0; list < kTestRegimeListCount; ++list) {
         view_->setEditorText(static_cast<TestRegimeList>(list), "");
@@ -319,6 +322,7 @@ void connectionTester::defineNewTestRegime()
 
 void connectionTester::editTestRegime()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     if (!view_) return;
     const std::array<const AddressList*, kTestRegimeListCount> lists{&httpURLArray_, &pingURLArray_,
                                                                      &pingIPAddressArray_};
@@ -335,6 +339,7 @@ void connectionTester::editTestRegime()
 
 void connectionTester::textDidChange(TestRegimeList list)
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     if (!view_) return;
     // As many addresses as `createTestRegime` would make: one more than there are line breaks.
     const std::string text = view_->editorText(list);
@@ -343,6 +348,7 @@ void connectionTester::textDidChange(TestRegimeList list)
 
 void connectionTester::createTestRegime()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     if (!view_) return;
     const std::string name = view_->editorName();
     // The name becomes a file name: refuse anything that is not one plain, visible file.
@@ -400,6 +406,7 @@ void connectionTester::createTestRegime()
 
 void connectionTester::deleteTestRegime()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     // The built-in regime has no file to delete.
     if (currentRegimeIsDefault()) return;
     const std::string name = currentTestRegimeName_;
@@ -430,6 +437,7 @@ void connectionTester::deleteTestRegime()
 
 void connectionTester::showDefaultTestRegime()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     defaultTestRegimeIsVisible_ = true;
     if (view_) view_->setEditButtonHidden(false);
     refreshTable();
@@ -437,6 +445,7 @@ void connectionTester::showDefaultTestRegime()
 
 void connectionTester::deleteSelectedRows()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     if (!view_) return;
     std::vector<std::size_t> rows = view_->selectedRows();
     AddressList* list = displayedList();
@@ -460,6 +469,7 @@ void connectionTester::deleteSelectedRows()
 
 void connectionTester::handleSelectRegimeProtocolToDisplay(int segment)
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     currentTestProtocol_ = segment;
     refreshTable();
 }

@@ -51,7 +51,7 @@ struct GBZOPing::Completion {
 struct GBZOPing::PingRun {
     std::uint64_t generation = 0;
     // The engine's life, for work posted from the worker and the listening thread.
-    std::weak_ptr<int> engineAlive;
+    LivenessToken::Observer engineAlive;
     GBPingSummary summary;
     std::uint16_t identifier = 0;
     double timeout = 0.0;
@@ -101,13 +101,13 @@ GBZOPing::GBZOPing(RunLoop& runLoop, Logger& logger, icmp::SocketOpener socketOp
 
 GBZOPing::~GBZOPing()
 {
-    alive_.reset();
+    alive_.invalidate();
     pingQueueSendTimer_.reset();
     pendingPings_.clear();
     delegate_ = nullptr;
     if (current_) current_->finished = true;
     // Waits for the set-up step under way, which may still start the listening thread.
-    setupQueue_.stop();
+    setupQueue_.shutdown();
     if (current_) {
         current_->abandon();
         if (current_->listenThread.joinable()) current_->listenThread.join();
@@ -183,7 +183,7 @@ void GBZOPing::startNextPingFromQueue()
 
     auto run = std::make_shared<PingRun>();
     run->generation = ++generation_;
-    run->engineAlive = alive_;
+    run->engineAlive = alive_.observer();
     run->summary.host = std::move(next.host);
     run->summary.payloadSize = kPayloadSize;
     run->summary.ttl = kTimeToLive;
@@ -250,7 +250,7 @@ void GBZOPing::finishFromBackground(const std::shared_ptr<PingRun>& run, Complet
     if (run->finished.exchange(true)) return;
     const std::uint64_t generation = run->generation;
     runLoop_.post([this, alive = run->engineAlive, generation, completion = std::move(completion)]() mutable {
-        if (alive.expired()) return;
+        if (!alive.ownerIsAlive()) return;
         completePing(generation, std::move(completion));
     });
 }
@@ -423,7 +423,7 @@ void GBZOPing::sendPing(const std::shared_ptr<PingRun>& run)
 
     if (sent == static_cast<ssize_t>(request.size())) {
         runLoop_.post([this, alive = run->engineAlive, generation = run->generation, summary = run->summary] {
-            if (alive.expired()) return;
+            if (!alive.ownerIsAlive()) return;
             sendDidSend(generation, summary);
         });
         return;

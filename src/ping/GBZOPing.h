@@ -1,11 +1,12 @@
 #pragma once
 
+#include "base/LivenessToken.h"
 #include "base/Logger.h"
+#include "base/TaskQueue.h"
 #include "ping/GBPingSummary.h"
 #include "ping/GBZOPingDelegate.h"
 #include "ping/IcmpPacket.h"
 #include "ping/IcmpSocket.h"
-#include "ping/SerialWorker.h"
 #include "platform/RunLoop.h"
 
 #include <atomic>
@@ -132,7 +133,7 @@ private:
     bool isPinging_ = false;
     double timeout_ = 0.0;
     // Posted work checks this before touching the engine: it expires with the engine.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    LivenessToken alive_;
 
     // Shared with the worker and the listening thread.
     std::atomic<bool> debug_{false};
@@ -144,8 +145,9 @@ private:
     std::vector<std::uint8_t> hostAddress_;
     std::string hostAddressString_;
 
-    // Last member: its thread stops before the members above go.
-    SerialWorker setupQueue_{"Ping setup queue"};
+    // Last member: its thread stops before the members above go. A set-up step not yet started
+    // when the engine goes is dropped.
+    SerialTaskQueue setupQueue_{"Ping setup queue", PendingTasks::Drop};
 };
 
 }  // namespace vantorel

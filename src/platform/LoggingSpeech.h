@@ -1,10 +1,12 @@
 #pragma once
 
+#include "base/LivenessToken.h"
 #include "base/Logger.h"
 #include "platform/RunLoop.h"
 #include "platform/Speech.h"
 
-#include <memory>
+#include <functional>
+#include <string>
 
 namespace vantorel {
 
@@ -14,19 +16,17 @@ class LoggingSpeech final : public Speech {
 public:
     LoggingSpeech(Logger& log, RunLoop& runLoop);
     void speak(const std::string& text) override;
-    bool isSpeaking() const override { return state_->speaking; }
-    void setFinishedHandler(std::function<void()> handler) override { state_->finished = std::move(handler); }
+    bool isSpeaking() const override { return speaking_; }
+    void setFinishedHandler(std::function<void()> handler) override { finished_ = std::move(handler); }
 
 private:
-    struct State {
-        bool speaking = false;
-        unsigned long long generation = 0;  // which text is being spoken
-        std::function<void()> finished;
-    };
     Logger& log_;
     RunLoop& runLoop_;
-    // Posted work holds a weak reference, so nothing runs after the speech object is gone.
-    std::shared_ptr<State> state_;
+    bool speaking_ = false;
+    unsigned long long generation_ = 0;  // which text is being spoken
+    std::function<void()> finished_;
+    // Posted finish reports check it, so nothing runs after the speech object is gone.
+    LivenessToken alive_;
 };
 
 }  // namespace vantorel

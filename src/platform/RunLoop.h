@@ -28,6 +28,11 @@ public:
 
     virtual Date now() const = 0;
 
+    // Whether the caller runs on the main thread, where this loop's callbacks run. Safe to call
+    // from any thread; VANTOREL_ASSERT_MAIN_THREAD (base/MainThreadCheck.h) checks it on entry
+    // to main-thread functions.
+    virtual bool isMainThread() const = 0;
+
     // A timer that fires `interval` seconds from now, and then every `interval` seconds when it
     // repeats, until invalidated or destroyed.
     virtual std::unique_ptr<Timer> scheduleTimer(double interval, bool repeats,

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/MainThreadCheck.h"
+
 namespace vantorel {
 
 namespace {
@@ -197,6 +199,7 @@ void TrafficMonitor::reallocateBuffersIfNeeded(std::string_view key)
 
 void TrafficMonitor::cutSampleBuffersToCapacity()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     const std::int64_t capacity = parameters.maxHistoryGraphSamples;
     for (auto& [key, entry] : masterNIClookup) {
         if (&entry == pinnedEntry_ || !entry.hasBuffers()) continue;
@@ -252,6 +255,7 @@ void TrafficMonitor::setEmptyDrawBuffers()
 
 void TrafficMonitor::updateDrawingArraysForCurrentHistoryGraph()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     auto found = masterNIClookup.find(selectedPeaksNetworkBSDName);
     if (found != masterNIClookup.end()) generateHistoryGraphDrawingDataConcurrentlyForNicDict(found->second);
 }
@@ -309,7 +313,7 @@ void TrafficMonitor::generateHistoryGraphDrawingDataConcurrentlyForNicDict(const
 
     if (!scanPool_ || scanPool_->threadCount() != tasks) {
         scanPool_.reset();
-        scanPool_ = std::make_unique<ScanWorkerPool>(tasks);
+        scanPool_ = std::make_unique<TaskPool>("Peak scan", tasks, PendingTasks::Drain);
     }
     const PeakScanContext context{testInterval, selectedRawArrayIndex};
     std::vector<std::function<void()>> scans;
@@ -323,7 +327,7 @@ void TrafficMonitor::generateHistoryGraphDrawingDataConcurrentlyForNicDict(const
             peakScanSampleBufferTask(up, range.inStart, range.inEnd, out, range.outStart, range.outEnd, context);
         });
     }
-    scanPool_->runAll(std::move(scans));
+    scanPool_->runBatch(std::move(scans));
 
     hgDownDrawBuffer = std::move(downDraw);
     hgUpDrawBuffer = std::move(upDraw);

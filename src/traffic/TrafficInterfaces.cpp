@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "base/MainThreadCheck.h"
+
 namespace vantorel {
 
 std::optional<std::string> TrafficMonitor::masterNIClookupDeviceNameForKey(std::string_view key) const
@@ -104,6 +106,7 @@ std::int64_t TrafficMonitor::statusMenuTagForBSDName(std::string_view key) const
 
 void TrafficMonitor::chooseNICforStatusMenu(std::int64_t tag)
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     selectedRawArrayIndex = -1;
     statusMenu_.setChecked(selectedNICTag, false);
     selectedNICTag = tag;

@@ -1,5 +1,6 @@
 #include "traffic/TrafficMonitor.h"
 
+#include "base/MainThreadCheck.h"
 #include "traffic/SpeedUnits.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ void TrafficMonitor::setRouterSamplers(RouterSampler* upnpSampler, RouterSampler
 
 void TrafficMonitor::buildNetworkInterfaceNameLookupList()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     while (!masterNIClookup.empty()) removeDeviceWithName(masterNIClookup.begin()->first);
     const InterfaceCounterSnapshot snapshot = counters_.read();
     if (!snapshot.ok) logCounterError(snapshot.error);
@@ -64,6 +66,7 @@ void TrafficMonitor::logCounterError(const std::string& error)
 
 void TrafficMonitor::getSamplesFromNetworkDevices()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     const Date now = platform_.runLoop.now();
     const double measuredInterval = lastSampleDate ? now.timeIntervalSince(*lastSampleDate) : 1.0;
     const CollectedSampleSet samples = collectRealtimeNICStats();
@@ -117,6 +120,7 @@ void TrafficMonitor::processTrafficSampleForNetKey(const std::string& key, doubl
                                                    double sampleInterval, Date sampleDate,
                                                    const std::optional<std::string>& ip_Interface)
 {
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     const double testInterval = parameters.testInterval;
     double down = downBytes, up = upBytes;
 

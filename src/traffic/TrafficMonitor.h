@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Date.h"
+#include "base/TaskQueue.h"
 #include "platform/InterfaceCounters.h"
 #include "platform/Platform.h"
 #include "plist/Value.h"
@@ -8,7 +9,6 @@
 #include "traffic/InterfaceEntry.h"
 #include "traffic/RealtimeWindow.h"
 #include "traffic/RouterSampler.h"
-#include "traffic/ScanWorkerPool.h"
 #include "traffic/StatusMenuModel.h"
 
 #include <cstddef>
@@ -197,7 +197,8 @@ private:
     // kept out of them, so that the buffer being copied is never freed under the copy.
     bool inMemoryRelief_ = false;
     const InterfaceEntry* pinnedEntry_ = nullptr;
-    std::unique_ptr<ScanWorkerPool> scanPool_;
+    // The peak scans' threads; runBatch waits for them like a dispatch group wait.
+    std::unique_ptr<TaskPool> scanPool_;
 };
 
 }  // namespace vantorel

@@ -1,14 +1,11 @@
 #pragma once
 
+#include "base/TaskQueue.h"
 #include "udp/HostResolver.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace vantorel {
 
@@ -18,8 +15,10 @@ class ResolverThread {
 public:
     using Completion = std::function<void(HostResolution)>;
 
-    explicit ResolverThread(HostResolver& resolver) : resolver_(resolver) {}
-    ~ResolverThread() { stop(); }
+    explicit ResolverThread(HostResolver& resolver)
+        : resolver_(resolver), lookups_("UDP resolver", PendingTasks::Drop, SerialTaskQueue::Start::WithFirstTask)
+    {
+    }
     ResolverThread(const ResolverThread&) = delete;
     ResolverThread& operator=(const ResolverThread&) = delete;
 
@@ -27,22 +26,11 @@ public:
     void resolve(std::string host, std::uint16_t port, Completion done);
     // Drops lookups not yet started, waits for the one in progress, and ends the thread. Later
     // lookups are dropped.
-    void stop();
+    void stop() { lookups_.shutdown(); }
 
 private:
-    struct Lookup {
-        std::string host;
-        std::uint16_t port = 0;
-        Completion done;
-    };
-    void run();
-
     HostResolver& resolver_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Lookup> lookups_;
-    bool stopping_ = false;
-    std::thread thread_;
+    SerialTaskQueue lookups_;
 };
 
 }  // namespace vantorel

@@ -3,7 +3,6 @@
 #include "base/UniqueFd.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>

@@ -1,12 +1,7 @@
 #pragma once
 
+#include "base/TaskQueue.h"
 #include "udp/DispatchQueue.h"
-
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace vantorel {
 
@@ -17,21 +12,12 @@ class WorkerPool final : public DispatchQueue {
 public:
     // Zero picks one thread per processor, at least two.
     explicit WorkerPool(unsigned threadCount = 0);
-    ~WorkerPool() override;
-    WorkerPool(const WorkerPool&) = delete;
-    WorkerPool& operator=(const WorkerPool&) = delete;
 
-    void async(std::function<void()> work) override;
-    std::size_t threadCount() const { return threads_.size(); }
+    void async(std::function<void()> work) override { pool_.post(std::move(work)); }
+    std::size_t threadCount() const { return pool_.threadCount(); }
 
 private:
-    void run();
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    TaskPool pool_;
 };
 
 }  // namespace vantorel

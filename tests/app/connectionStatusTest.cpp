@@ -1,6 +1,7 @@
 #include "app/connectionStatus.h"
 #include "app/RecordingMainInterface.h"
 #include "support/Fakes.h"
+#include "support/OffMainThread.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,18 @@ protected:
     Settings settings{env.preferences};
     test::RecordingMainInterface view;
 };
+
+using ConnectionStatusDeathTest = ConnectionStatusTest;
+
+TEST_F(ConnectionStatusDeathTest, EntryPointsFromAnotherThreadFailAtOnce)
+{
+    if (!kMainThreadChecks) GTEST_SKIP() << test::kNoMainThreadChecks;
+    auto c = launch();
+    EXPECT_DEATH(test::callOffTheMainThread([&] { c->applicationShouldTerminate(); }),
+                 "applicationShouldTerminate.*called off the main thread");
+    EXPECT_DEATH(test::callOffTheMainThread([&] { c->getSamplesFromNetworkDevices(); }),
+                 "getSamplesFromNetworkDevices.*called off the main thread");
+}
 
 TEST_F(ConnectionStatusTest, EmptyStoreGivesEveryDefaultAndOffersTheManual)
 {

@@ -1,4 +1,5 @@
 #include "ProbeTestSupport.h"
+#include "support/OffMainThread.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,20 @@ namespace {
 using test::ProbeTest;
 
 class ConnectionProbingTest : public ProbeTest {};
+using ConnectionProbingDeathTest = ProbeTest;
+
+// One entry point of each kind: probing, the user's switch, the regime pop-up.
+TEST_F(ConnectionProbingDeathTest, EntryPointsCalledFromAnotherThreadFailAtOnce)
+{
+    if (!kMainThreadChecks) GTEST_SKIP() << test::kNoMainThreadChecks;
+    test::useThreadsafeDeathTests();
+    create();
+    EXPECT_DEATH(test::callOffTheMainThread([&] { tester->testNextURL(); }), "testNextURL.*called off the main thread");
+    EXPECT_DEATH(test::callOffTheMainThread([&] { tester->ACTonOffSwitch(false); }),
+                 "ACTonOffSwitch.*called off the main thread");
+    EXPECT_DEATH(test::callOffTheMainThread([&] { tester->handleSelectTestRegimePopup(0); }),
+                 "handleSelectTestRegimePopup.*called off the main thread");
+}
 
 TEST_F(ConnectionProbingTest, CreationWritesTheStatusLineThenSendsTheFirstProbe)
 {

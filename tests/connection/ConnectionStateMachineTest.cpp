@@ -2,6 +2,7 @@
 #include "support/Fakes.h"
 #include "connection/EnglishDuration.h"
 #include "support/ScopedEnvironment.h"
+#include "support/OffMainThread.h"
 #include "support/VirtualRunLoop.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,17 @@ protected:
     RecordingEnvironment env{loop};
     ConnectionStateMachine machine{loop, tester, env, env, env.announcer};
 };
+
+using StateMachineDeathTest = StateMachineTest;
+
+TEST_F(StateMachineDeathTest, ReportsFromAnotherThreadFailAtOnce)
+{
+    if (!kMainThreadChecks) GTEST_SKIP() << test::kNoMainThreadChecks;
+    EXPECT_DEATH(test::callOffTheMainThread([&] { machine.reportURLRequestFailure(); }),
+                 "reportURLRequestFailure.*called off the main thread");
+    EXPECT_DEATH(test::callOffTheMainThread([&] { machine.setCompletePrompt(); }),
+                 "setCompletePrompt.*called off the main thread");
+}
 
 TEST(EnglishDurationTest, FormsAtTheirBoundaries)
 {

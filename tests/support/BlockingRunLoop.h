@@ -10,12 +10,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace vantorel::test {
 
 // A run loop on real time for tests that meet real peers (sockets, threads). Nothing runs on its
 // own: posted work, delayed calls and timers run on the thread that calls runUntil or runFor.
-// post, postAfter and timer handles are safe to use from any thread.
+// post, postAfter and timer handles are safe to use from any thread. Its main thread is the
+// thread that created it.
 class BlockingRunLoop final : public RunLoop {
 public:
     BlockingRunLoop();
@@ -24,6 +26,7 @@ public:
     BlockingRunLoop& operator=(const BlockingRunLoop&) = delete;
 
     Date now() const override;
+    bool isMainThread() const override { return std::this_thread::get_id() == mainThread_; }
     std::unique_ptr<Timer> scheduleTimer(double interval, bool repeats, std::function<void()> action) override;
     void post(std::function<void()> work) override;
     void postAfter(double delay, std::function<void()> work) override;
@@ -45,6 +48,7 @@ private:
     // Takes the next item that is due by now, or returns false with `wakeAt` set to when to look again.
     bool takeDue(std::unique_lock<std::mutex>& lock, std::function<void()>& item, Clock::time_point& wakeAt);
 
+    const std::thread::id mainThread_ = std::this_thread::get_id();
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::function<void()>> posted_;

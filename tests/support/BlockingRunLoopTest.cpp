@@ -14,15 +14,18 @@ TEST(BlockingRunLoop, RunsWorkPostedFromOtherThreadsOnTheCallingThreadInOrder)
     BlockingRunLoop loop;
     std::vector<int> seen;
     bool offThread = false;
+    std::atomic<bool> posterIsMain{true};
     const auto self = std::this_thread::get_id();
     std::thread poster([&] {
+        posterIsMain = loop.isMainThread();
         for (int i = 0; i < 100; ++i) loop.post([&, i] {
-            offThread |= std::this_thread::get_id() != self;
+            offThread |= std::this_thread::get_id() != self || !loop.isMainThread();
             seen.push_back(i);
         });
     });
     EXPECT_TRUE(loop.runUntil([&] { return seen.size() == 100; }, 5.0));
     poster.join();
+    EXPECT_FALSE(posterIsMain);
     EXPECT_FALSE(offThread);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], i);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace vantorel::test {
@@ -15,12 +16,14 @@ namespace vantorel::test {
 // A run loop whose clock moves only when a test advances it. Due timers and delayed calls fire
 // in time order; equal times fire in the order they were scheduled. Work posted from other
 // threads is queued and runs in the next advance or runPending call, on the calling thread.
+// Its main thread is the thread that created it.
 class VirtualRunLoop final : public RunLoop {
 public:
     explicit VirtualRunLoop(Date start = Date(800'000'000.0));
     ~VirtualRunLoop() override;
 
     Date now() const override;
+    bool isMainThread() const override { return std::this_thread::get_id() == mainThread_; }
     std::unique_ptr<Timer> scheduleTimer(double interval, bool repeats, std::function<void()> action) override;
     void post(std::function<void()> work) override;
     void postAfter(double delay, std::function<void()> work) override;
@@ -45,6 +48,7 @@ private:
     void schedule(const std::shared_ptr<Entry>& entry);
     void unschedule(const std::shared_ptr<Entry>& entry);
 
+    const std::thread::id mainThread_ = std::this_thread::get_id();
     Date now_;
     std::uint64_t nextSequence_ = 0;
     std::multimap<std::pair<Date, std::uint64_t>, std::shared_ptr<Entry>> queue_;

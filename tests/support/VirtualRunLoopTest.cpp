@@ -61,7 +61,12 @@ TEST(VirtualRunLoopTest, WorkPostedFromAnotherThreadRunsOnTheLoop)
 {
     VirtualRunLoop loop;
     int ran = 0;
-    std::thread([&] { loop.post([&] { ++ran; }); }).join();
+    bool posterIsMain = true;
+    std::thread([&] {
+        posterIsMain = loop.isMainThread();
+        loop.post([&] { ran += loop.isMainThread() ? 1 : 100; });
+    }).join();
+    EXPECT_FALSE(posterIsMain);
     EXPECT_EQ(ran, 0);
     loop.runPending();
     EXPECT_EQ(ran, 1);

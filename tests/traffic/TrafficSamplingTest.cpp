@@ -1,5 +1,6 @@
 #include "traffic/SpeedUnits.h"
 #include "traffic/TrafficFixture.h"
+#include "support/OffMainThread.h"
 
 #include <gmock/gmock.h>
 
@@ -17,6 +18,20 @@ public:
     bool running = true;
     CollectedSampleSet package;
 };
+
+using TrafficMonitorDeathTest = TrafficFixture;
+
+// One entry point of each source file: sampling, the status menu, the history buffers.
+TEST_F(TrafficMonitorDeathTest, EntryPointsCalledFromAnotherThreadFailAtOnce)
+{
+    if (!kMainThreadChecks) GTEST_SKIP() << test::kNoMainThreadChecks;
+    EXPECT_DEATH(test::callOffTheMainThread([&] { monitor->getSamplesFromNetworkDevices(); }),
+                 "getSamplesFromNetworkDevices.*called off the main thread");
+    EXPECT_DEATH(test::callOffTheMainThread([&] { monitor->chooseNICforStatusMenu(1); }),
+                 "chooseNICforStatusMenu.*called off the main thread");
+    EXPECT_DEATH(test::callOffTheMainThread([&] { monitor->updateDrawingArraysForCurrentHistoryGraph(); }),
+                 "updateDrawingArraysForCurrentHistoryGraph.*called off the main thread");
+}
 
 class SamplingRoundTest : public TrafficFixture {
 protected:

@@ -376,7 +376,7 @@ std::unique_ptr<NetlinkReachability> NetlinkReachability::create(RunLoop& runLoo
 }
 
 NetlinkReachability::NetlinkReachability(RunLoop& runLoop, std::string target)
-    : runLoop_(runLoop), target_(std::move(target)), shared_(std::make_shared<Shared>())
+    : runLoop_(runLoop), target_(std::move(target)), shared_(std::make_unique<Shared>())
 {
 }
 
@@ -426,12 +426,11 @@ void NetlinkReachability::listen()
             if (*flags == shared.lastReported) continue;
             shared.lastReported = *flags;
         }
-        runLoop_.post([weak = std::weak_ptr<Shared>(shared_), flags = *flags] {
-            const auto locked = weak.lock();
-            if (!locked || !locked->handler) return;
-            auto handler = locked->handler;  // the handler may replace itself
+        runLoop_.post(alive_.guard([this, flags = *flags] {
+            if (!shared_->handler) return;
+            auto handler = shared_->handler;  // the handler may replace itself
             handler(flags);
-        });
+        }));
     }
 }
 

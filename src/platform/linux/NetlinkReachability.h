@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/LivenessToken.h"
 #include "base/Logger.h"
 #include "platform/Reachability.h"
 #include "platform/RunLoop.h"
@@ -41,7 +42,9 @@ private:
 
     RunLoop& runLoop_;
     std::string target_;
-    std::shared_ptr<Shared> shared_;
+    std::unique_ptr<Shared> shared_;
+    // Posted changes check it: none reaches a monitor that is gone.
+    LivenessToken alive_;
     std::thread listener_;
 };
 

@@ -34,7 +34,7 @@ QtSpeech::QtSpeech(Logger& log, RunLoop& runLoop, double startTimeout)
 
 QtSpeech::~QtSpeech()
 {
-    *alive_ = false;
+    alive_.invalidate();
     // Disconnect before the engine goes, so its last state change cannot reach a half-destroyed object.
     if (engine_) QObject::disconnect(engine_.get(), nullptr, nullptr, nullptr);
 }
@@ -104,12 +104,11 @@ void QtSpeech::fallBack(const std::string& why)
 void QtSpeech::reportFinished()
 {
     // Posted, so the owner never sees the callback from inside its own call into the engine.
-    runLoop_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-        const auto stillAlive = alive.lock();
-        if (!stillAlive || !*stillAlive || !finished_) return;
+    runLoop_.post(alive_.guard([this] {
+        if (!finished_) return;
         auto finished = finished_;
         finished();
-    });
+    }));
 }
 
 std::unique_ptr<Speech> makeSpeech(Logger& log, RunLoop& runLoop)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/LivenessToken.h"
 #include "base/Logger.h"
 #include "platform/LoggingSpeech.h"
 #include "platform/RunLoop.h"
@@ -45,7 +46,8 @@ private:
     std::string text_;
     std::unique_ptr<Timer> startWatchdog_;
     std::function<void()> finished_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Posted finish reports check it: none reaches a speech object that is gone.
+    LivenessToken alive_;
 };
 
 // The speech the program uses: Qt TextToSpeech, or LoggingSpeech where no engine loads.
