@@ -3,7 +3,9 @@
 #include "plist/XmlPlist.h"
 #include "traffic/NetworkHistoryFile.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <system_error>
 
 namespace vantorel {
@@ -242,7 +244,15 @@ bool NetworkHistorySession::loadNetworkLogFromDict(std::optional<pl::Dict> root,
 
     if (includeData) {
         replaceInterfacesWithLoadedHistory(traffic, std::move(contents.masterNIClookup));
-        host_.networkOutageLogEvents() = std::move(contents.networkOutageLogEvents).value_or(pl::Array{});
+        // Events of this launch (a modal question runs the event loop, so probes may already have
+        // logged some) stay after the loaded ones; events of an earlier load are replaced.
+        pl::Array& events = host_.networkOutageLogEvents();
+        pl::Array merged = std::move(contents.networkOutageLogEvents).value_or(pl::Array{});
+        const std::size_t loadedCount = merged.size();
+        const auto launchEvents = events.begin() + static_cast<std::ptrdiff_t>(std::min(loadedEventCount_, events.size()));
+        merged.insert(merged.end(), std::make_move_iterator(launchEvents), std::make_move_iterator(events.end()));
+        events = std::move(merged);
+        loadedEventCount_ = loadedCount;
         host_.generateOutageLog();
         traffic.recalculateHistoryGraphDrawBuffer = true;
     }

@@ -5,6 +5,7 @@
 #include "plist/Value.h"
 #include "traffic/TrafficMonitor.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -124,6 +125,8 @@ private:
     Platform& platform_;
     Settings& settings_;
     NetworkHistorySessionHost& host_;
+    // How many of the outage log events at the front came from the last load with data.
+    std::size_t loadedEventCount_ = 0;
     std::unique_ptr<Timer> NSH_AutoSaveTimer;
 };
 

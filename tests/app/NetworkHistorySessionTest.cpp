@@ -452,5 +452,48 @@ TEST(NetworkHistoryControllerTest, QuitSavesAndTheNextLaunchContinuesTheSession)
     EXPECT_GT(controller.traffic().masterNIClookup.at("en0").hgSampleAddIndex, loadedIndex);
 }
 
+// The start-up question runs the event loop while it waits; outage events logged meanwhile belong
+// to this launch and stay after the loaded ones when the user answers "Load Last Session".
+TEST(NetworkHistoryControllerTest, ALateLoadKeepsThisLaunchsOutageEvents)
+{
+    test::TestPlatform env;
+    Platform platform = env.platform();
+    Settings settings{env.preferences};
+    test::RecordingMainInterface view;
+    env.dialogs.pathAnswers.push_back(env.files.layout().documentsDirectory / "Vantorel Sessions");
+    env.interfaceCounters.set("en0", 1000, 500);
+    {
+        connectionStatus controller(platform, settings, view, {});
+        controller.applicationDidFinishLaunching();
+        for (int round = 0; round < 5; ++round) {
+            env.interfaceCounters.add("en0", 20'000, 2'000);
+            env.runLoop.advance(2.0);
+        }
+        controller.reportGoodURLResponse();  // testing started, connection online
+        controller.applicationShouldTerminate();
+        ASSERT_EQ(controller.networkOutageLogEvents.size(), 3u);  // and testing stopped
+    }
+
+    connectionStatus controller(platform, settings, view, {});
+    env.dialogs.whileAsking = [&](const AlertRequest& alert) {
+        if (alert.messageText != "Would you like to load the last saved network log or start fresh?") return;
+        env.runLoop.advance(5.0);
+        controller.reportGoodURLResponse();
+    };
+    env.dialogs.alertAnswers = {kAlertFirstButtonReturn + 1, kAlertFirstButtonReturn + 1};  // Cancel; Load Last Session
+    controller.applicationDidFinishLaunching();
+    env.runLoop.advance(0.2);
+
+    std::vector<std::int64_t> types;
+    for (const pl::Value& event : controller.networkOutageLogEvents) types.push_back(event.find("logEntryType")->integerValue().value_or(0));
+    EXPECT_EQ(types, (std::vector<std::int64_t>{1, 2, 3, 1, 2}));
+    EXPECT_NE(controller.outageLog().plainText().find("Connection Online"), std::string::npos);
+
+    // Loading the same session again replaces the loaded events and still keeps this launch's.
+    ASSERT_TRUE(controller.historySession().loadNetworkLogFromFile(
+        env.files.layout().documentsDirectory / "Vantorel Sessions" / "Network Log 1.vrnh", true));
+    EXPECT_EQ(controller.networkOutageLogEvents.size(), 5u);
+}
+
 }  // namespace
 }  // namespace vantorel

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -57,6 +58,8 @@ public:
     int runModalAlert(const AlertRequest& alert) override
     {
         alerts.push_back(alert);
+        // A real modal alert runs the event loop until the user answers.
+        if (whileAsking) whileAsking(alert);
         if (alertAnswers.empty()) return kAlertFirstButtonReturn + static_cast<int>(alert.unattendedButton);
         const int answer = alertAnswers.front();
         alertAnswers.pop_front();
@@ -67,6 +70,7 @@ public:
     std::optional<std::filesystem::path> chooseFolder(const FileRequest& request) override { return nextPath(request); }
 
     std::deque<int> alertAnswers;
+    std::function<void(const AlertRequest&)> whileAsking;
     std::deque<std::optional<std::filesystem::path>> pathAnswers;
     std::vector<AlertRequest> alerts;
     std::vector<FileRequest> fileRequests;
