@@ -108,14 +108,27 @@ bool NetworkHistorySession::saveNetworkLogWithFileURL(const std::filesystem::pat
 
 void NetworkHistorySession::autoSaveNetworkStatusHistory()
 {
-    if (!NSH_AutoSaveState || askingForAutosaveDirectory) return;
+    if (!NSH_AutoSaveState) return;
+    // A skipped save is said aloud in the log and the status line: the user relies on it.
+    if (askingForAutosaveDirectory) {
+        reportSkippedAutosave("the autosave folder is being chosen");
+        return;
+    }
     if (!autosaveDirectoryURL) getAutosaveDirectory();
     if (!autosaveDirectoryURL) {
-        platform_.log.warning("Network history not autosaved: no autosave folder");
+        reportSkippedAutosave("no autosave folder");
         return;
     }
     if (!NSH_AutoSaveFileName) NSH_AutoSaveFileName = getNetworkStatusHistoryAutoSaveFilename();
-    saveNetworkLogWithFileURL(*autosaveDirectoryURL / *NSH_AutoSaveFileName);
+    if (!saveNetworkLogWithFileURL(*autosaveDirectoryURL / *NSH_AutoSaveFileName))
+        host_.showNetworkHistoryStatus("Network history not saved to " + inQuotes(*NSH_AutoSaveFileName) +
+                                       "; see the log");
+}
+
+void NetworkHistorySession::reportSkippedAutosave(const std::string& reason)
+{
+    platform_.log.warning("Network history not autosaved: " + reason);
+    host_.showNetworkHistoryStatus("Network history not autosaved: " + reason);
 }
 
 std::string NetworkHistorySession::getNetworkStatusHistoryAutoSaveFilename()
@@ -347,10 +360,14 @@ void NetworkHistorySession::getAutosaveDirectory()
     std::error_code code;
     if (folder.is_absolute() && std::filesystem::is_directory(folder, code)) {
         autosaveDirectoryURL = folder;
-    } else {
-        // Unresolvable: saves and loads that need the folder do nothing until one is chosen.
-        platform_.log.warning("The autosave folder " + inQuotes(folder.string()) + " cannot be found");
+        return;
     }
+    // Moved, deleted or on a volume that is gone: say so and ask again rather than let the
+    // autosave stop without a word.
+    const std::string text = "The autosave folder " + inQuotes(folder.string()) + " no longer exists";
+    platform_.log.warning(text + "; asking for another");
+    host_.showNetworkHistoryStatus(text + ". Choose another autosave folder.");
+    askForAutosaveDirectory();
 }
 
 void NetworkHistorySession::askForAutosaveDirectory()
@@ -358,27 +375,39 @@ void NetworkHistorySession::askForAutosaveDirectory()
     NSH_AutoSaveTimer.reset();
     if (askingForAutosaveDirectory) return;
     askingForAutosaveDirectory = true;
-    FileRequest request;
-    request.title = "Choose Autosave Folder Location";
-    request.proposedPath = platform_.files.layout().documentsDirectory / kAutosaveFolderName;
-    request.unattendedTakesProposal = true;
-    if (auto chosen = platform_.dialogs.runSavePanel(request)) {
-        std::error_code code;
-        const std::filesystem::path folder = std::filesystem::absolute(*chosen, code);
-        // The proposal's parent (the documents folder) may not exist yet in a fresh data folder.
-        if (code || !Files::ensureDirectory(folder)) {
-            platform_.log.warning("The autosave folder " + inQuotes(chosen->string()) + " cannot be created");
-        } else {
-            autosaveDirectoryURL = folder;
-            const std::string path = folder.string();
-            settings_.setData(Setting::plainAutosaveDirectoryBookmark, pl::Data(path.begin(), path.end()));
-        }
-    }
-    askingForAutosaveDirectory = false;
+    // The chooser is modal; it opens on the next turn of the run loop, so whoever asked (start-up
+    // among them) carries on, and sampling goes on while it is open.
+    platform_.runLoop.post(liveness_.guard([this] { runAutosaveFolderChooser(); }));
     if (NSH_AutoSaveState) {
         incrementAutosaveFileNumber();
         startAutosaveTimer();
     }
+}
+
+void NetworkHistorySession::runAutosaveFolderChooser()
+{
+    FileRequest request;
+    request.title = "Choose Autosave Folder Location";
+    request.proposedPath = platform_.files.layout().documentsDirectory / kAutosaveFolderName;
+    request.unattendedTakesProposal = true;
+    // The chooser starts in the proposed folder, which must exist to be shown and accepted.
+    if (!Files::ensureDirectory(request.proposedPath))
+        platform_.log.warning("The proposed autosave folder " + inQuotes(request.proposedPath.string()) +
+                              " cannot be created");
+    if (auto chosen = platform_.dialogs.chooseFolder(request)) {
+        std::error_code code;
+        const std::filesystem::path folder = std::filesystem::absolute(*chosen, code);
+        if (code || !Files::ensureDirectory(folder)) {
+            platform_.log.warning("The autosave folder " + inQuotes(chosen->string()) + " cannot be created");
+            host_.showNetworkHistoryStatus("The autosave folder " + inQuotes(chosen->string()) + " cannot be created");
+        } else {
+            autosaveDirectoryURL = folder;
+            const std::string path = folder.string();
+            settings_.setData(Setting::plainAutosaveDirectoryBookmark, pl::Data(path.begin(), path.end()));
+            host_.showNetworkHistoryStatus("");
+        }
+    }
+    askingForAutosaveDirectory = false;
 }
 
 // --- Autosave timer ---

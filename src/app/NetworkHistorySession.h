@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Settings.h"
+#include "base/LivenessToken.h"
 #include "platform/Platform.h"
 #include "plist/Value.h"
 #include "traffic/TrafficMonitor.h"
@@ -94,7 +95,10 @@ public:
     void loadLastNetworkHistorySessionOrStartFresh();
 
     // --- Autosave folder ---
+    // The stored folder; when none is stored or it is gone, the folder choice is offered.
     void getAutosaveDirectory();
+    // Offers the folder chooser on the next turn of the run loop (it is modal) and, with autosave
+    // on, moves the autosave to a new file at once.
     void askForAutosaveDirectory();
 
     // --- Autosave timer ---
@@ -120,6 +124,8 @@ public:
 
 private:
     void readSettings();
+    void runAutosaveFolderChooser();
+    void reportSkippedAutosave(const std::string& reason);
     void reportLoadFailure(const std::string& source, const std::string& reason);
 
     Platform& platform_;
@@ -128,6 +134,7 @@ private:
     // How many of the outage log events at the front came from the last load with data.
     std::size_t loadedEventCount_ = 0;
     std::unique_ptr<Timer> NSH_AutoSaveTimer;
+    LivenessToken liveness_;
 };
 
 }  // namespace vantorel

@@ -122,8 +122,10 @@ void connectionStatus::startupTasks()
         readGraphAndStatusItemSettings();
         readHistoryBufferSettings();
         traffic_->buildNetworkInterfaceNameLookupList();
-        if (launchCountAtStartup < 2) offerUserManual();
+        // The panel is on screen before any question, so a new user sees what is asking.
         mainInterface_.placeNetworkStatusPanel(settings_.string(Setting::NetworkStatusPanelLocation));
+        mainInterface_.showNetworkStatusPanel();
+        if (launchCountAtStartup < 2) offerUserManual();
         averageSampleFrequency = 60;
         peaksGraphYScaleZoomFactor = 1.5;
         traffic_->selectedRawArrayIndex = -1;

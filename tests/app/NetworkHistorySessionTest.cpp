@@ -91,6 +91,10 @@ TEST_F(NetworkHistorySessionTest, FirstLaunchChoosesTheProposedFolderCreatesItAn
     env.dialogs.pathAnswers.push_back(sessionsFolder());  // what the headless policy answers
     ASSERT_FALSE(std::filesystem::exists(env.files.layout().documentsDirectory));
     session->loadLastNetworkHistorySessionOrStartFresh();
+    // The chooser is modal: it opens on the next turn, after start-up has carried on.
+    EXPECT_TRUE(env.dialogs.fileRequests.empty());
+    EXPECT_TRUE(session->askingForAutosaveDirectory);
+    env.runLoop.advance(0.0);
 
     ASSERT_EQ(env.dialogs.fileRequests.size(), 1u);
     const FileRequest& request = env.dialogs.fileRequests[0];
@@ -116,17 +120,43 @@ TEST_F(NetworkHistorySessionTest, FirstLaunchChoosesTheProposedFolderCreatesItAn
     EXPECT_EQ(session->autosaveDirectoryURL, std::optional<std::filesystem::path>(sessionsFolder()));
 }
 
-TEST_F(NetworkHistorySessionTest, AFolderThatIsGoneIsNotAskedForAgainAndNothingIsSaved)
+// A stored folder that is gone is said in the log and the status line, and the choice is offered
+// again (headless: the proposed folder); no autosave is skipped without a word.
+TEST_F(NetworkHistorySessionTest, AFolderThatIsGoneIsSaidAndTheChoiceIsOfferedAgain)
 {
     env.preferences.set("pre10_7_3_autosaveDirectory_as_NSData", pl::Data{'/', 'g', 'o', 'n', 'e'});
     makeHistory();
     session->loadLastNetworkHistorySessionOrStartFresh();
-    EXPECT_TRUE(env.dialogs.fileRequests.empty());
-    EXPECT_FALSE(session->autosaveDirectoryURL);
-    EXPECT_TRUE(env.log.contains("The autosave folder \"/gone\" cannot be found"));
+    EXPECT_TRUE(env.log.contains("The autosave folder \"/gone\" no longer exists"));
+    ASSERT_FALSE(host.statusLines.empty());
+    EXPECT_EQ(host.statusLines.back(), "The autosave folder \"/gone\" no longer exists. Choose another autosave folder.");
+
+    // Until the choice is made, an autosave says why it did not happen.
     session->autoSaveNetworkStatusHistory();
-    EXPECT_TRUE(env.log.contains("Network history not autosaved: no autosave folder"));
+    EXPECT_TRUE(env.log.contains("Network history not autosaved: the autosave folder is being chosen"));
+    EXPECT_EQ(host.statusLines.back(), "Network history not autosaved: the autosave folder is being chosen");
+
+    env.dialogs.pathAnswers.push_back(sessionsFolder());
+    env.runLoop.advance(0.0);
+    ASSERT_EQ(env.dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(session->autosaveDirectoryURL, std::optional<std::filesystem::path>(sessionsFolder()));
+    session->autoSaveNetworkStatusHistory();
+    EXPECT_TRUE(std::filesystem::exists(sessionsFolder() / *session->NSH_AutoSaveFileName));
     EXPECT_FALSE(std::filesystem::exists("/gone"));
+}
+
+// Cancelling the chooser leaves no folder; every later autosave says so.
+TEST_F(NetworkHistorySessionTest, WithoutAFolderEachAutosaveSaysSo)
+{
+    makeHistory();
+    session->loadLastNetworkHistorySessionOrStartFresh();
+    env.runLoop.advance(0.0);  // the chooser, cancelled
+    ASSERT_FALSE(session->autosaveDirectoryURL);
+    env.dialogs.pathAnswers.push_back(std::nullopt);
+    session->autoSaveNetworkStatusHistory();  // offers the choice again
+    env.runLoop.advance(0.0);
+    session->autoSaveNetworkStatusHistory();
+    EXPECT_EQ(host.statusLines.back(), "Network history not autosaved: no autosave folder");
 }
 
 TEST_F(NetworkHistorySessionTest, StartUpQuestionAndItsThreeAnswers)

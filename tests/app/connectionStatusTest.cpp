@@ -38,6 +38,37 @@ TEST_F(ConnectionStatusDeathTest, EntryPointsFromAnotherThreadFailAtOnce)
                  "getSamplesFromNetworkDevices.*called off the main thread");
 }
 
+// A new user sees the status panel before the first question, and sampling runs while the
+// autosave folder chooser is open.
+TEST_F(ConnectionStatusTest, FirstStartShowsThePanelBeforeAskingAndSamplesWhileTheFolderIsChosen)
+{
+    std::vector<std::string> callsWhenAsked;
+    env.dialogs.whileAsking = [&](const AlertRequest&) { callsWhenAsked = view.calls; };
+    env.interfaceCounters.set("en0", 1000, 500);
+    std::int64_t samplesWhileChoosing = -1;
+    connectionStatus* controller = nullptr;
+    env.dialogs.whileChoosing = [&](const FileRequest& request) {
+        EXPECT_TRUE(std::filesystem::is_directory(request.proposedPath));  // the chooser starts there
+        const std::int64_t before = controller->traffic().masterNIClookup.at("en0").hgSampleAddIndex;
+        for (int i = 0; i < 5; ++i) {
+            env.interfaceCounters.add("en0", 10'000, 1'000);
+            env.runLoop.advance(2.0);
+        }
+        samplesWhileChoosing = controller->traffic().masterNIClookup.at("en0").hgSampleAddIndex - before;
+    };
+    env.dialogs.pathAnswers.push_back(env.files.layout().documentsDirectory / "Vantorel Sessions");
+    connectionStatus c(platform_, settings, view, {});
+    controller = &c;
+    c.applicationDidFinishLaunching();
+    env.runLoop.advance(0.2);
+
+    ASSERT_EQ(env.dialogs.alerts.size(), 1u);
+    EXPECT_EQ(callsWhenAsked, (std::vector<std::string>{"placeNetworkStatusPanel", "showNetworkStatusPanel"}));
+    ASSERT_EQ(env.dialogs.fileRequests.size(), 1u);
+    EXPECT_GE(samplesWhileChoosing, 4);
+    EXPECT_TRUE(c.historySession().autosaveDirectoryURL.has_value());
+}
+
 TEST_F(ConnectionStatusTest, EmptyStoreGivesEveryDefaultAndOffersTheManual)
 {
     auto c = launch();
@@ -69,7 +100,8 @@ TEST_F(ConnectionStatusTest, EmptyStoreGivesEveryDefaultAndOffersTheManual)
     EXPECT_EQ(env.dialogs.alerts[0].buttons, (std::vector<std::string>{"Show", "Cancel"}));
     EXPECT_EQ(env.preferences.values["totalAppLaunches"], pl::Value("1"));
 
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"placeNetworkStatusPanel", "enableFullInterface", "showNetworkStatusPanel"}));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"placeNetworkStatusPanel", "showNetworkStatusPanel",
+                                                    "enableFullInterface", "showNetworkStatusPanel"}));
     EXPECT_TRUE(c->hasStatTimer());
     EXPECT_TRUE(c->hasRealtimeScrollTimer());
 }

@@ -72,6 +72,7 @@ public:
     std::deque<int> alertAnswers;
     std::function<void(const AlertRequest&)> whileAsking;
     std::deque<std::optional<std::filesystem::path>> pathAnswers;
+    std::function<void(const FileRequest&)> whileChoosing;
     std::vector<AlertRequest> alerts;
     std::vector<FileRequest> fileRequests;
 
@@ -79,6 +80,8 @@ private:
     std::optional<std::filesystem::path> nextPath(const FileRequest& request)
     {
         fileRequests.push_back(request);
+        // A real panel runs the event loop until the user answers.
+        if (whileChoosing) whileChoosing(request);
         if (pathAnswers.empty()) return std::nullopt;
         auto answer = pathAnswers.front();
         pathAnswers.pop_front();
