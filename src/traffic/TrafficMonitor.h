@@ -10,6 +10,7 @@
 #include "traffic/RouterSampler.h"
 #include "traffic/ScanWorkerPool.h"
 #include "traffic/StatusMenuModel.h"
+#include "traffic/TrafficParameters.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,17 +23,6 @@
 #include <vector>
 
 namespace vantorel {
-
-// The values in force that sampling and the history buffers read. The controller sets them at
-// start-up and whenever a preference they derive from changes.
-struct TrafficParameters {
-    double testInterval = 2.0;  // seconds between samples
-    std::int64_t maxHistoryGraphSamples = 30000;
-    std::int64_t hgSampleBufferIncrementSize = 10000;
-    std::int64_t maxNICsToSave = 0;
-    std::int64_t numberOfEmptySamplesUntilDeviceExpires = 1000;
-    bool statusMenuState = true;  // the status item is shown
-};
 
 // What the monitor asks of the controller and the windows. Every call comes on the main thread.
 class TrafficMonitorDelegate {
@@ -59,7 +49,7 @@ public:
 // main thread waits.
 class TrafficMonitor {
 public:
-    using InterfaceTable = std::map<std::string, InterfaceEntry, std::less<>>;
+    using InterfaceTable = vantorel::InterfaceTable;
 
     TrafficMonitor(Platform& platform, InterfaceCounters& counters, TrafficParameters initialParameters,
                    TrafficMonitorDelegate* delegate = nullptr);
