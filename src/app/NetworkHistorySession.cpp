@@ -244,12 +244,12 @@ bool NetworkHistorySession::loadNetworkLogFromDict(std::optional<pl::Dict> root,
         replaceInterfacesWithLoadedHistory(traffic, std::move(contents.masterNIClookup));
         host_.networkOutageLogEvents() = std::move(contents.networkOutageLogEvents).value_or(pl::Array{});
         host_.generateOutageLog();
-        traffic.recalculateHistoryGraphDrawBuffer = true;
+        traffic.historyGraph().recalculateHistoryGraphDrawBuffer = true;
     }
 
     host_.showNetworkStatusPanel();
     traffic.weHaveEnoughSamplesForGraphDrawing = true;
-    traffic.recalculateHistoryGraphDrawBuffer = true;
+    traffic.historyGraph().recalculateHistoryGraphDrawBuffer = true;
     host_.markHistoryGraphNeedsDisplay();
     host_.showNetworkHistoryStatus((includeData ? "Network history loaded from " : "Network history configuration loaded from ") +
                                    inQuotes(name.empty() ? source : name));

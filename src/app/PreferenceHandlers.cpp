@@ -70,7 +70,7 @@ void connectionStatus::set_maxHistoryGraphSamplesFromMenuTag(std::int64_t tag)
 {
     traffic_->parameters.maxHistoryGraphSamples = historyCapacity(traffic_->parameters.testInterval, tag);
     traffic_->cutSampleBuffersToCapacity();
-    traffic_->recalculateHistoryGraphDrawBuffer = true;
+    traffic_->historyGraph().recalculateHistoryGraphDrawBuffer = true;
 }
 
 std::int64_t connectionStatus::selectedHistoryLengthTag()

@@ -123,7 +123,7 @@ void connectionStatus::startupTasks()
         mainInterface_.placeNetworkStatusPanel(settings_.string(Setting::NetworkStatusPanelLocation));
         averageSampleFrequency = 60;
         peaksGraphYScaleZoomFactor = 1.5;
-        traffic_->selectedRawArrayIndex = -1;
+        traffic_->historyGraph().selectedRawArrayIndex = -1;
         startRealtimeScrollTimer();
         traffic_->parameters.numberOfEmptySamplesUntilDeviceExpires = 1000;
         emailAlertTargets = settings_.array(Setting::internetOutageEmailAlertTargets);

@@ -104,7 +104,7 @@ std::int64_t TrafficMonitor::statusMenuTagForBSDName(std::string_view key) const
 
 void TrafficMonitor::chooseNICforStatusMenu(std::int64_t tag)
 {
-    selectedRawArrayIndex = -1;
+    historyGraph_.selectedRawArrayIndex = -1;
     statusMenu_.setChecked(selectedNICTag, false);
     selectedNICTag = tag;
     for (const auto& [key, entry] : masterNIClookup) {
@@ -114,7 +114,7 @@ void TrafficMonitor::chooseNICforStatusMenu(std::int64_t tag)
             break;
         }
     }
-    recalculateHistoryGraphDrawBuffer = true;
+    historyGraph_.recalculateHistoryGraphDrawBuffer = true;
     delegate_->markRealtimeGraphNeedsDisplay();
     delegate_->markHistoryGraphNeedsDisplay();
 }

@@ -24,7 +24,7 @@ TrafficMonitor::TrafficMonitor(Platform& platform, InterfaceCounters& counters, 
                                TrafficMonitorDelegate* delegate)
     : parameters(initialParameters), callocFunction([](std::size_t count, std::size_t size) { return std::calloc(count, size); }),
       terminateApplication([] { std::abort(); }), platform_(platform), counters_(counters),
-      delegate_(delegate ? delegate : &noDelegate_)
+      delegate_(delegate ? delegate : &noDelegate_), historyGraph_(platform, parameters, [this] { delegate_->beep(); })
 {
 }
 
@@ -52,6 +52,12 @@ void TrafficMonitor::buildNetworkInterfaceNameLookupList()
         entry.durationDisplayedOnHG = 0.0;
         masterNIClookup.insert_or_assign(reading.name, std::move(entry));
     }
+}
+
+void TrafficMonitor::updateDrawingArraysForCurrentHistoryGraph()
+{
+    auto found = masterNIClookup.find(selectedPeaksNetworkBSDName);
+    if (found != masterNIClookup.end()) historyGraph_.generateHistoryGraphDrawingDataConcurrentlyForNicDict(found->second);
 }
 
 void TrafficMonitor::logCounterError(const std::string& error)
@@ -213,19 +219,10 @@ void TrafficMonitor::processTrafficSampleForNetKey(const std::string& key, doubl
                 entry.hgUpSampleBuffer[newIndex] = SampleRecord{start, end, up};
                 written = true;
             }
-            if (written && displayed && (hgGraphWidthPercentage == 1.0 || hgScrollPercentage == 1.0)) {
-                ++hgDrawAddIndex;
-                if (hgDrawAddIndex >= hgDrawBufferMaxSlots - 2) recalculateHistoryGraphDrawBuffer = true;
-                if (hgDrawAddIndex >= 0 && hgDrawAddIndex < hgDrawBufferMaxSlots &&
-                    hgDrawAddIndex < static_cast<std::int64_t>(hgDownDrawBuffer.size()) &&
-                    hgDrawAddIndex < static_cast<std::int64_t>(hgUpDrawBuffer.size())) {
-                    hgDownDrawBuffer[static_cast<std::size_t>(hgDrawAddIndex)] = newIndex;
-                    hgUpDrawBuffer[static_cast<std::size_t>(hgDrawAddIndex)] = newIndex;
-                }
-            }
+            if (written && displayed) historyGraph_.appendNewestSampleIndex(newIndex);
             if (displayed) {
                 delegate_->markHistoryGraphNeedsDisplay();
-                selectedHistoryGraphRawSampleCount = newIndex;
+                historyGraph_.selectedHistoryGraphRawSampleCount = newIndex;
             }
             addIndex = newIndex;
         }
@@ -315,7 +312,7 @@ void TrafficMonitor::processTrafficSampleForNetKey(const std::string& key, doubl
     if (expired || entry.deviceRemovalRequested) {
         // `key` may be owned by the caller's table; removeDeviceWithName copies it.
         removeDeviceWithName(key);
-        recalculateHistoryGraphDrawBuffer = true;
+        historyGraph_.recalculateHistoryGraphDrawBuffer = true;
         return;
     }
     entry.samplesSinceDataDetected = counter;

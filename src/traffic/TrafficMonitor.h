@@ -5,10 +5,10 @@
 #include "platform/Platform.h"
 #include "plist/Value.h"
 #include "traffic/HistoryBuffers.h"
+#include "traffic/HistoryGraphModel.h"
 #include "traffic/InterfaceEntry.h"
 #include "traffic/RealtimeWindow.h"
 #include "traffic/RouterSampler.h"
-#include "traffic/ScanWorkerPool.h"
 #include "traffic/StatusMenuModel.h"
 #include "traffic/TrafficParameters.h"
 
@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,9 +43,9 @@ public:
 };
 
 // Interface sampling, the interface entries and their history buffers, the status menu's
-// interface items and the history graph's draw buffers. Owned by the application controller;
-// everything runs on the main thread except the peak scans, which run on a worker pool while the
-// main thread waits.
+// interface items, and the model the history graph draws from. Owned by the application
+// controller; everything runs on the main thread (the history graph's peak scans run on a worker
+// pool while the main thread waits).
 class TrafficMonitor {
 public:
     using InterfaceTable = vantorel::InterfaceTable;
@@ -114,9 +113,12 @@ public:
     void cutSampleBuffersToCapacity();
     void dropLeastViewedSampleBuffers();
     void reduceSampleBufferSizeForAllMaxedNics();
-    void generateHistoryGraphDrawingDataConcurrentlyForNicDict(const InterfaceEntry& nicDict);
+
+    // --- History graph ---
+    HistoryGraphModel& historyGraph() { return historyGraph_; }
+    const HistoryGraphModel& historyGraph() const { return historyGraph_; }
+    // Rebuilds the draw buffers for the displayed interface, when it has an entry.
     void updateDrawingArraysForCurrentHistoryGraph();
-    double hgGraphSeconds(double startSeconds, double endSeconds, bool returnEnd) const;
 
     // --- State (the controller's variables of these subsystems) ---
     TrafficParameters parameters;
@@ -139,21 +141,8 @@ public:
     std::int64_t nicMenuResetCount = 0;
     std::int64_t menuTagCount = 0;
     bool weHaveEnoughSamplesForGraphDrawing = false;
-    std::int64_t selectedHistoryGraphRawSampleCount = 0;
     // Width of the real-time graph in points (the window sets it; headless keeps the default).
     double networkGraphWidth = 100.0;
-    // Width of the history graph view in points; none without a window.
-    std::optional<double> historyGraphViewWidth;
-
-    std::vector<std::int64_t> hgDownDrawBuffer, hgUpDrawBuffer;
-    std::int64_t hgDrawBufferMaxSlots = 0;
-    std::int64_t hgDrawAddIndex = -1;
-    bool recalculateHistoryGraphDrawBuffer = false;
-    bool generatingDrawData = false;
-    std::int64_t numEmptySlotsLeftInDrawBufferAfterRecalc = 120;
-    std::int64_t selectedRawArrayIndex = -1;
-    double hgGraphWidthPercentage = 1.0;
-    double hgScrollPercentage = 0.0;
 
     // Injectable for tests: the raw zero-filling allocator and the final step of memory relief.
     std::function<void*(std::size_t count, std::size_t size)> callocFunction;
@@ -164,7 +153,6 @@ private:
     void rankInto(std::vector<const InterfaceTable::value_type*>& ranked) const;
     void buildStatusItemStrings(bool traffic, double downValue, std::int32_t downIndex, double upValue,
                                 std::int32_t upIndex, const std::optional<std::string>& ip_Interface);
-    void setEmptyDrawBuffers();
     const InterfaceEntry* entryOwning(const SampleBuffer& buffer) const;
     void logCounterError(const std::string& error);
 
@@ -183,7 +171,7 @@ private:
     // kept out of them, so that the buffer being copied is never freed under the copy.
     bool inMemoryRelief_ = false;
     const InterfaceEntry* pinnedEntry_ = nullptr;
-    std::unique_ptr<ScanWorkerPool> scanPool_;
+    HistoryGraphModel historyGraph_;
 };
 
 }  // namespace vantorel

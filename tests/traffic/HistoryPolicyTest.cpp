@@ -31,7 +31,7 @@ TEST_F(HistoryPolicyTest, NearlyFullBufferGrowsByOneStepAndKeepsEveryRecord)
 {
     monitor->parameters.maxHistoryGraphSamples = 1'296'000;
     InterfaceEntry& e = makeEntry("eth0", 10000, 9991);
-    monitor->recalculateHistoryGraphDrawBuffer = false;
+    monitor->historyGraph().recalculateHistoryGraphDrawBuffer = false;
     monitor->reallocateAllSampleBuffersIfNeeded();
     EXPECT_EQ(e.hgSampleSlotsAllocated, 20000);
     EXPECT_EQ(e.hgDownSampleBuffer.slotCount(), 20000);
@@ -39,7 +39,7 @@ TEST_F(HistoryPolicyTest, NearlyFullBufferGrowsByOneStepAndKeepsEveryRecord)
     EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[9990].value, 9990.0);
     EXPECT_DOUBLE_EQ(e.hgUpSampleBuffer[9990].value, 4995.0);
     EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[9991].start, 0.0);
-    EXPECT_TRUE(monitor->recalculateHistoryGraphDrawBuffer);
+    EXPECT_TRUE(monitor->historyGraph().recalculateHistoryGraphDrawBuffer);
 
     // Growth stops at the capacity.
     monitor->parameters.maxHistoryGraphSamples = 25000;
@@ -52,14 +52,14 @@ TEST_F(HistoryPolicyTest, BufferAtCapacityShedsItsOldestFivePercent)
 {
     monitor->parameters.maxHistoryGraphSamples = 30000;
     InterfaceEntry& e = makeEntry("eth0", 30000, 29991);
-    monitor->selectedRawArrayIndex = 12;
+    monitor->historyGraph().selectedRawArrayIndex = 12;
     monitor->reallocateBuffersIfNeeded("eth0");
     EXPECT_EQ(e.hgSampleAddIndex, 28499);
     EXPECT_EQ(e.hgSampleSlotsAllocated, 30000);
     EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[0].value, 1491.0);
     EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[28499].value, 29990.0);
     EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[28500].start, 0.0);
-    EXPECT_EQ(monitor->selectedRawArrayIndex, -1);
+    EXPECT_EQ(monitor->historyGraph().selectedRawArrayIndex, -1);
 }
 
 TEST_F(HistoryPolicyTest, CapacityCutKeepsTheNewestOnePercentOfTheNewCapacity)
@@ -86,10 +86,10 @@ TEST_F(HistoryPolicyTest, BadInputToDropAndExpandIsLoggedAndAnswersNone)
     EXPECT_FALSE(monitor->dropOldesdHG_sampleBuffer(e.hgDownSampleBuffer, 0, 0.5, 100));
     EXPECT_TRUE(env.log.contains("Error detected in dropOldesdHG_sampleBuffer, in: (nil) hgSampleAddIndex: 10"));
     EXPECT_TRUE(env.log.contains("hgSampleAddIndex: 0"));
-    monitor->selectedRawArrayIndex = 3;
+    monitor->historyGraph().selectedRawArrayIndex = 3;
     EXPECT_FALSE(monitor->dropOldesdHG_sampleBuffer(e.hgDownSampleBuffer, 49, 0.0, 100));
     EXPECT_FALSE(monitor->dropOldesdHG_sampleBuffer(e.hgDownSampleBuffer, 49, 1.5, 100));
-    EXPECT_EQ(monitor->selectedRawArrayIndex, -1);
+    EXPECT_EQ(monitor->historyGraph().selectedRawArrayIndex, -1);
 
     EXPECT_FALSE(monitor->expandHG_DataBuffer(e.hgDownSampleBuffer, 0, 200));
     EXPECT_TRUE(env.log.contains("Invalid input to expandHG_DataBuffer, hgSampleSlotsToAllocate: 200 hgSampleAddIndex: 0"));
@@ -148,7 +148,7 @@ TEST_F(MemoryReliefTest, FirstReliefStepDropsTheThreeLeastViewedOfTen)
     ASSERT_NE(block, nullptr);
     std::free(block);
     EXPECT_EQ(keys(), (std::set<std::string>{"k0", "k1", "k2", "k3", "k4", "k5", "k6"}));
-    EXPECT_TRUE(monitor->recalculateHistoryGraphDrawBuffer);
+    EXPECT_TRUE(monitor->historyGraph().recalculateHistoryGraphDrawBuffer);
     EXPECT_TRUE(delegate.appliedTags.empty());
 }
 
@@ -214,114 +214,6 @@ TEST_F(MemoryReliefTest, TheInterfaceBeingGrownSurvivesReliefThatWouldDropIt)
     EXPECT_EQ(leastViewed.hgSampleSlotsAllocated, 200);
     EXPECT_DOUBLE_EQ(leastViewed.hgDownSampleBuffer[94].value, 94.0);
     EXPECT_EQ(monitor->masterNIClookup.count("k8"), 0u);  // the others still went
-}
-
-class DrawBufferTest : public HistoryPolicyTest {
-protected:
-    DrawBufferTest() { monitor->historyGraphViewWidth = 900.0; }  // 850 columns
-    void generate(const InterfaceEntry& e)
-    {
-        monitor->recalculateHistoryGraphDrawBuffer = true;
-        monitor->generateHistoryGraphDrawingDataConcurrentlyForNicDict(e);
-    }
-    std::vector<std::int64_t> drawn() const
-    {
-        return {monitor->hgDownDrawBuffer.begin(), monitor->hgDownDrawBuffer.begin() + (monitor->hgDrawAddIndex + 1)};
-    }
-};
-
-TEST_F(DrawBufferTest, EmptyHistoryNoViewAndOneRecord)
-{
-    InterfaceEntry& e = makeEntry("eth0", 100, 0);
-    generate(e);
-    EXPECT_EQ(monitor->hgDrawAddIndex, -1);
-    EXPECT_EQ(monitor->hgDrawBufferMaxSlots, 120);
-    EXPECT_EQ(monitor->hgDownDrawBuffer.size(), 120u);
-    EXPECT_FALSE(monitor->recalculateHistoryGraphDrawBuffer);
-
-    fillHistory(e, 1, [](std::int64_t) { return 5.0; });
-    generate(e);
-    EXPECT_EQ(drawn(), (std::vector<std::int64_t>{0}));
-    EXPECT_EQ(monitor->hgDrawBufferMaxSlots, 121);
-    EXPECT_EQ(delegate.beeps, 0);
-
-    monitor->historyGraphViewWidth.reset();  // headless: nothing to draw into
-    generate(e);
-    EXPECT_EQ(monitor->hgDrawAddIndex, -1);
-
-    InterfaceEntry unbuffered;
-    unbuffered.hgSampleAddIndex = 40;
-    monitor->historyGraphViewWidth = 900.0;
-    generate(unbuffered);
-    EXPECT_EQ(monitor->hgDrawAddIndex, -1);
-}
-
-TEST_F(DrawBufferTest, WindowOutsideTheDataGivesEmptyDrawBuffers)
-{
-    InterfaceEntry& e = makeEntry("eth0", 100, 0);
-    fillHistory(e, 50, [](std::int64_t i) { return static_cast<double>(i); }, 86400.0);  // ended a day ago
-    monitor->hgGraphWidthPercentage = 0.1;
-    monitor->hgScrollPercentage = 1.0;  // the newest tenth of the time: after every record
-    generate(e);
-    EXPECT_EQ(monitor->hgDrawAddIndex, -1);
-    EXPECT_EQ(delegate.beeps, 0);
-
-    monitor->hgScrollPercentage = 0.0;  // the oldest tenth holds every record
-    generate(e);
-    EXPECT_EQ(monitor->hgDrawAddIndex, 49);
-}
-
-TEST_F(DrawBufferTest, ShortSpanMapsRecordsInOrderWithinTheRange)
-{
-    InterfaceEntry& e = makeEntry("eth0", 1000, 0);
-    fillHistory(e, 500, [](std::int64_t i) { return static_cast<double>(i % 17); });
-    generate(e);
-    const auto indexes = drawn();
-    ASSERT_FALSE(indexes.empty());
-    EXPECT_LE(static_cast<std::int64_t>(indexes.size()), 500);
-    EXPECT_TRUE(std::is_sorted(indexes.begin(), indexes.end()));
-    EXPECT_EQ(indexes.back(), 499);
-    EXPECT_EQ(monitor->selectedHistoryGraphRawSampleCount, 500);
-    EXPECT_EQ(monitor->hgDrawBufferMaxSlots, static_cast<std::int64_t>(indexes.size()) + 120);
-    EXPECT_EQ(monitor->hgUpDrawBuffer.size(), monitor->hgDownDrawBuffer.size());
-}
-
-TEST_F(DrawBufferTest, LongSpanKeepsItsPeaksWhateverTheProcessorCount)
-{
-    InterfaceEntry& e = makeEntry("eth0", 50000, 0);
-    const std::set<std::int64_t> spikes = {1000, 17000, 33333, 49000};
-    fillHistory(e, 50000, [&](std::int64_t i) { return spikes.count(i) ? 1e9 : 10.0 + static_cast<double>(i % 5); });
-    std::vector<std::int64_t> single;
-    for (unsigned processors : {1u, 4u, 16u}) {
-        SCOPED_TRACE(processors);
-        env.systemInfo.processors = processors;
-        generate(e);
-        const auto indexes = drawn();
-        EXPECT_GE(indexes.size(), 840u);
-        EXPECT_LE(indexes.size(), 852u);
-        EXPECT_TRUE(std::is_sorted(indexes.begin(), indexes.end()));
-        for (std::int64_t spike : spikes) EXPECT_NE(std::find(indexes.begin(), indexes.end(), spike), indexes.end()) << spike;
-        const std::vector<std::int64_t> up(monitor->hgUpDrawBuffer.begin(), monitor->hgUpDrawBuffer.begin() + (monitor->hgDrawAddIndex + 1));
-        EXPECT_EQ(up, indexes);  // upload values are half the download ones: same peaks
-        EXPECT_FALSE(env.log.contains("Index pair error"));
-        EXPECT_EQ(delegate.beeps, 0);
-    }
-}
-
-TEST_F(DrawBufferTest, RunningGenerationMakesASecondRequestReturn)
-{
-    InterfaceEntry& e = makeEntry("eth0", 100, 0);
-    fillHistory(e, 50, [](std::int64_t i) { return static_cast<double>(i); });
-    monitor->generatingDrawData = true;
-    generate(e);
-    EXPECT_TRUE(monitor->recalculateHistoryGraphDrawBuffer);
-    EXPECT_EQ(monitor->hgDrawAddIndex, -1);
-
-    monitor->generatingDrawData = false;
-    monitor->selectedPeaksNetworkBSDName = "eth0";
-    monitor->updateDrawingArraysForCurrentHistoryGraph();
-    EXPECT_EQ(monitor->hgDrawAddIndex, 49);
-    EXPECT_FALSE(monitor->generatingDrawData);
 }
 
 }  // namespace

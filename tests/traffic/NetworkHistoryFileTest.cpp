@@ -349,7 +349,7 @@ TEST_F(NetworkHistoryFileTest, LoadedInterfacesReplaceTheCurrentOnesWithoutStale
     EXPECT_TRUE(monitor->statusMenu().items().empty());
     EXPECT_EQ(monitor->selectedNICTag, 0);
     EXPECT_EQ(entry("wlan0").menuTag, 0);
-    EXPECT_TRUE(monitor->recalculateHistoryGraphDrawBuffer);
+    EXPECT_TRUE(monitor->historyGraph().recalculateHistoryGraphDrawBuffer);
 
     // A silent round does not count as viewing time for the loaded interface.
     const double viewed = entry("wlan0").durationDisplayedOnHG;
