@@ -149,8 +149,8 @@ void benchDrawBuffers(std::int64_t records, int repeats)
     graph.historyGraphViewWidth = 900.0;  // 850 columns
 
     InterfaceEntry entry;
-    entry.hgDownSampleBuffer = monitor.newSampleBuffer(records);
-    entry.hgUpSampleBuffer = monitor.newSampleBuffer(records);
+    entry.hgDownSampleBuffer = monitor.historyStorage().newSampleBuffer(records);
+    entry.hgUpSampleBuffer = monitor.historyStorage().newSampleBuffer(records);
     entry.hgSampleSlotsAllocated = records;
     const double end = env.runLoop.now().timeIntervalSinceReferenceDate();
     std::uint64_t seed = 88172645463325252ull;

@@ -221,7 +221,7 @@ bool NetworkHistorySession::loadNetworkLogFromDict(std::optional<pl::Dict> root,
     options.includeData = includeData;
     options.capacity = host_.trafficMonitor().parameters.maxHistoryGraphSamples;
     options.hgSampleBufferIncrementSize = host_.trafficMonitor().parameters.hgSampleBufferIncrementSize;
-    options.callocFunction = traffic.callocFunction;
+    options.callocFunction = traffic.historyStorage().callocFunction;
     const std::string name = std::filesystem::path(source).filename().string();
     options.progress = [this, &name](std::size_t index, std::size_t count) {
         host_.showNetworkHistoryStatus("Loading network history " + inQuotes(name) + ": interface " +

@@ -69,7 +69,7 @@ void connectionStatus::setRouterDiscoveryIntervalFromTag(std::int64_t tag)
 void connectionStatus::set_maxHistoryGraphSamplesFromMenuTag(std::int64_t tag)
 {
     traffic_->parameters.maxHistoryGraphSamples = historyCapacity(traffic_->parameters.testInterval, tag);
-    traffic_->cutSampleBuffersToCapacity();
+    traffic_->historyStorage().cutSampleBuffersToCapacity();
     traffic_->historyGraph().recalculateHistoryGraphDrawBuffer = true;
 }
 

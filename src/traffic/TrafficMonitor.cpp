@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <utility>
 
 namespace vantorel {
 
@@ -22,13 +22,27 @@ bool isNumberedLoopback(std::string_view name) { return name == "lo0" || name ==
 
 TrafficMonitor::TrafficMonitor(Platform& platform, InterfaceCounters& counters, TrafficParameters initialParameters,
                                TrafficMonitorDelegate* delegate)
-    : parameters(initialParameters), callocFunction([](std::size_t count, std::size_t size) { return std::calloc(count, size); }),
-      terminateApplication([] { std::abort(); }), platform_(platform), counters_(counters),
-      delegate_(delegate ? delegate : &noDelegate_), historyGraph_(platform, parameters, [this] { delegate_->beep(); })
+    : parameters(initialParameters), platform_(platform), counters_(counters),
+      delegate_(delegate ? delegate : &noDelegate_), historyGraph_(platform, parameters, [this] { delegate_->beep(); }),
+      historyStorage_(platform, masterNIClookup, parameters, historyGraph_, storageHost_)
 {
 }
 
 TrafficMonitor::~TrafficMonitor() = default;
+
+std::vector<std::string> TrafficMonitor::StorageHost::nicKeysSortedByMostViewed() const
+{
+    return monitor_.nicKeysSortedByMostViewed();
+}
+
+void TrafficMonitor::StorageHost::removeDeviceWithName(std::string key) { monitor_.removeDeviceWithName(std::move(key)); }
+
+std::int64_t TrafficMonitor::StorageHost::selectedHistoryLengthTag() { return monitor_.delegate_->selectedHistoryLengthTag(); }
+
+void TrafficMonitor::StorageHost::set_maxHistoryGraphSamplesFromMenuTag(std::int64_t tag)
+{
+    monitor_.delegate_->set_maxHistoryGraphSamplesFromMenuTag(tag);
+}
 
 void TrafficMonitor::setRouterSamplers(RouterSampler* upnpSampler, RouterSampler* snmpSampler)
 {
@@ -44,11 +58,7 @@ void TrafficMonitor::buildNetworkInterfaceNameLookupList()
     for (const InterfaceCounterReading& reading : snapshot.interfaces) {
         InterfaceEntry entry;
         entry.localName = reading.displayName;
-        const std::int64_t slots = parameters.hgSampleBufferIncrementSize;
-        entry.hgDownSampleBuffer = newSampleBuffer(slots);
-        entry.hgUpSampleBuffer = newSampleBuffer(slots);
-        entry.hgSampleSlotsAllocated = entry.hasBuffers() ? slots : 0;
-        entry.hgSampleAddIndex = -1;
+        historyStorage_.allocateNewEntryBuffers(entry);
         entry.durationDisplayedOnHG = 0.0;
         masterNIClookup.insert_or_assign(reading.name, std::move(entry));
     }
@@ -80,7 +90,7 @@ void TrafficMonitor::getSamplesFromNetworkDevices()
     lastSampleDate = now;
     // Full buffers grow or shed their oldest records here too, not only before the history graph
     // draws: without a window nothing draws, and the history would stop at the first full buffer.
-    reallocateAllSampleBuffersIfNeeded();
+    historyStorage_.reallocateAllSampleBuffersIfNeeded();
 }
 
 CollectedSampleSet TrafficMonitor::collectRealtimeNICStats()
@@ -133,11 +143,7 @@ void TrafficMonitor::processTrafficSampleForNetKey(const std::string& key, doubl
         auto name = ipToDeviceNameDictionary.find(key);
         const std::string* savedName = name != ipToDeviceNameDictionary.end() ? name->second.asString() : nullptr;
         created.localName = savedName ? *savedName : key;
-        const std::int64_t slots = parameters.hgSampleBufferIncrementSize;
-        created.hgDownSampleBuffer = newSampleBuffer(slots);
-        created.hgUpSampleBuffer = newSampleBuffer(slots);
-        created.hgSampleSlotsAllocated = created.hasBuffers() ? slots : 0;
-        created.hgSampleAddIndex = -1;
+        historyStorage_.allocateNewEntryBuffers(created);
         if (ip_Interface) created.ip_Interface = *ip_Interface;
         found = masterNIClookup.emplace(key, std::move(created)).first;
     }

@@ -4,15 +4,14 @@
 #include "platform/InterfaceCounters.h"
 #include "platform/Platform.h"
 #include "plist/Value.h"
-#include "traffic/HistoryBuffers.h"
 #include "traffic/HistoryGraphModel.h"
+#include "traffic/HistoryStorage.h"
 #include "traffic/InterfaceEntry.h"
 #include "traffic/RealtimeWindow.h"
 #include "traffic/RouterSampler.h"
 #include "traffic/StatusMenuModel.h"
 #include "traffic/TrafficParameters.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -89,30 +88,8 @@ public:
     std::string_view statusItemSecondString() const { return statusItemSecondString_; }
 
     // --- History buffers ---
-    // count x size zero-filled bytes; frees history when memory runs out, and at the end shows
-    // "Out of application memory, aborting" and calls terminateApplication. Answers none only
-    // when terminateApplication returns (tests) or inside a relief step.
-    void* VRPsmartcalloc(std::int64_t count, std::int64_t size);
-    // A zero-filled buffer of `slots` records from VRPsmartcalloc.
-    SampleBuffer newSampleBuffer(std::int64_t slotTotal);
-    struct DroppedBuffer {
-        SampleBuffer buffer;
-        std::int64_t addIndex = -1;
-    };
-    // A new buffer of slotsAllocated records holding the newest records of `buffer` (all but the
-    // free fraction), or none on bad input. The old buffer is freed when the caller stores the
-    // new one in its place.
-    std::optional<DroppedBuffer> dropOldesdHG_sampleBuffer(const SampleBuffer& buffer, std::int64_t addIndex,
-                                                           double freeSpacePercentage, std::int64_t slotsAllocated);
-    // A new buffer of hgSampleSlotsToAllocate records holding records 0 to addIndex, or none.
-    SampleBuffer expandHG_DataBuffer(const SampleBuffer& buffer, std::int64_t addIndex,
-                                     std::int64_t hgSampleSlotsToAllocate);
-    void reallocateAllSampleBuffersIfNeeded();
-    void reallocateBuffersIfNeeded(std::string_view key);
-    // After a capacity change: cuts every buffer above maxHistoryGraphSamples (free fraction 0.99).
-    void cutSampleBuffersToCapacity();
-    void dropLeastViewedSampleBuffers();
-    void reduceSampleBufferSizeForAllMaxedNics();
+    HistoryStorage& historyStorage() { return historyStorage_; }
+    const HistoryStorage& historyStorage() const { return historyStorage_; }
 
     // --- History graph ---
     HistoryGraphModel& historyGraph() { return historyGraph_; }
@@ -144,16 +121,11 @@ public:
     // Width of the real-time graph in points (the window sets it; headless keeps the default).
     double networkGraphWidth = 100.0;
 
-    // Injectable for tests: the raw zero-filling allocator and the final step of memory relief.
-    std::function<void*(std::size_t count, std::size_t size)> callocFunction;
-    std::function<void()> terminateApplication;
-
 private:
     bool isDisplayed(const InterfaceEntry& entry) const { return entry.menuTag != 0 && entry.menuTag == selectedNICTag; }
     void rankInto(std::vector<const InterfaceTable::value_type*>& ranked) const;
     void buildStatusItemStrings(bool traffic, double downValue, std::int32_t downIndex, double upValue,
                                 std::int32_t upIndex, const std::optional<std::string>& ip_Interface);
-    const InterfaceEntry* entryOwning(const SampleBuffer& buffer) const;
     void logCounterError(const std::string& error);
 
     Platform& platform_;
@@ -167,11 +139,21 @@ private:
     char statusItemFirstString_[64] = {};
     char statusItemSecondString_[64] = {};
     std::string lastCounterError_;
-    // Memory relief: set while relief steps run; the entry whose buffers are being replaced is
-    // kept out of them, so that the buffer being copied is never freed under the copy.
-    bool inMemoryRelief_ = false;
-    const InterfaceEntry* pinnedEntry_ = nullptr;
+    // The storage ranks and removes interfaces and shortens the history through the monitor.
+    class StorageHost final : public HistoryStorageHost {
+    public:
+        explicit StorageHost(TrafficMonitor& monitor) : monitor_(monitor) {}
+        std::vector<std::string> nicKeysSortedByMostViewed() const override;
+        void removeDeviceWithName(std::string key) override;
+        std::int64_t selectedHistoryLengthTag() override;
+        void set_maxHistoryGraphSamplesFromMenuTag(std::int64_t tag) override;
+
+    private:
+        TrafficMonitor& monitor_;
+    };
+    StorageHost storageHost_{*this};
     HistoryGraphModel historyGraph_;
+    HistoryStorage historyStorage_;
 };
 
 }  // namespace vantorel

@@ -1,9 +1,12 @@
-// The history buffers: allocation with memory relief, growth and drop.
-#include "traffic/TrafficMonitor.h"
+#include "traffic/HistoryStorage.h"
+
+#include "traffic/HistoryBuffers.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace vantorel {
 
@@ -24,7 +27,15 @@ private:
 
 }  // namespace
 
-void* TrafficMonitor::VRPsmartcalloc(std::int64_t count, std::int64_t size)
+HistoryStorage::HistoryStorage(Platform& platform, InterfaceTable& masterNIClookup, const TrafficParameters& parameters,
+                               HistoryGraphModel& historyGraph, HistoryStorageHost& host)
+    : callocFunction([](std::size_t count, std::size_t size) { return std::calloc(count, size); }),
+      terminateApplication([] { std::abort(); }), platform_(platform), masterNIClookup_(masterNIClookup),
+      parameters_(parameters), historyGraph_(historyGraph), host_(host)
+{
+}
+
+void* HistoryStorage::VRPsmartcalloc(std::int64_t count, std::int64_t size)
 {
     // Zero elements still get a block of their own, so that an answer of none means failure.
     const auto elements = static_cast<std::size_t>(std::max<std::int64_t>(count, 1));
@@ -60,19 +71,28 @@ void* TrafficMonitor::VRPsmartcalloc(std::int64_t count, std::int64_t size)
     }
 }
 
-SampleBuffer TrafficMonitor::newSampleBuffer(std::int64_t slots)
+SampleBuffer HistoryStorage::newSampleBuffer(std::int64_t slots)
 {
     return SampleBuffer(VRPsmartcalloc(slots, static_cast<std::int64_t>(sizeof(SampleRecord))), slots);
 }
 
-const InterfaceEntry* TrafficMonitor::entryOwning(const SampleBuffer& buffer) const
+void HistoryStorage::allocateNewEntryBuffers(InterfaceEntry& entry)
 {
-    for (const auto& [key, entry] : masterNIClookup)
+    const std::int64_t slots = parameters_.hgSampleBufferIncrementSize;
+    entry.hgDownSampleBuffer = newSampleBuffer(slots);
+    entry.hgUpSampleBuffer = newSampleBuffer(slots);
+    entry.hgSampleSlotsAllocated = entry.hasBuffers() ? slots : 0;
+    entry.hgSampleAddIndex = -1;
+}
+
+const InterfaceEntry* HistoryStorage::entryOwning(const SampleBuffer& buffer) const
+{
+    for (const auto& [key, entry] : masterNIClookup_)
         if (&entry.hgDownSampleBuffer == &buffer || &entry.hgUpSampleBuffer == &buffer) return &entry;
     return nullptr;
 }
 
-std::optional<TrafficMonitor::DroppedBuffer> TrafficMonitor::dropOldesdHG_sampleBuffer(const SampleBuffer& buffer,
+std::optional<HistoryStorage::DroppedBuffer> HistoryStorage::dropOldesdHG_sampleBuffer(const SampleBuffer& buffer,
                                                                                       std::int64_t addIndex,
                                                                                       double freeSpacePercentage,
                                                                                       std::int64_t slotsAllocated)
@@ -103,7 +123,7 @@ std::optional<TrafficMonitor::DroppedBuffer> TrafficMonitor::dropOldesdHG_sample
     return DroppedBuffer{std::move(fresh), keep - 1};
 }
 
-SampleBuffer TrafficMonitor::expandHG_DataBuffer(const SampleBuffer& buffer, std::int64_t addIndex,
+SampleBuffer HistoryStorage::expandHG_DataBuffer(const SampleBuffer& buffer, std::int64_t addIndex,
                                                  std::int64_t hgSampleSlotsToAllocate)
 {
     if (addIndex < 1 || hgSampleSlotsToAllocate < 1) {
@@ -141,30 +161,30 @@ bool needsReallocation(const InterfaceEntry& entry, std::int64_t capacity)
 }
 }  // namespace
 
-void TrafficMonitor::reallocateAllSampleBuffersIfNeeded()
+void HistoryStorage::reallocateAllSampleBuffersIfNeeded()
 {
-    for (auto it = masterNIClookup.begin(); it != masterNIClookup.end();) {
-        if (!needsReallocation(it->second, parameters.maxHistoryGraphSamples)) {
+    for (auto it = masterNIClookup_.begin(); it != masterNIClookup_.end();) {
+        if (!needsReallocation(it->second, parameters_.maxHistoryGraphSamples)) {
             ++it;
             continue;
         }
         // Relief steps may remove other entries meanwhile: continue after this key, not from `it`.
         const std::string key = it->first;
         reallocateBuffersIfNeeded(key);
-        it = masterNIClookup.upper_bound(key);
+        it = masterNIClookup_.upper_bound(key);
     }
 }
 
-void TrafficMonitor::reallocateBuffersIfNeeded(std::string_view key)
+void HistoryStorage::reallocateBuffersIfNeeded(std::string_view key)
 {
-    auto found = masterNIClookup.find(key);
-    if (found == masterNIClookup.end()) return;
+    auto found = masterNIClookup_.find(key);
+    if (found == masterNIClookup_.end()) return;
     InterfaceEntry& entry = found->second;
     if (!entry.hasBuffers()) return;
     PinnedEntry pin(pinnedEntry_, &entry);
     const std::int64_t a = entry.hgSampleAddIndex;
     const std::int64_t s = entry.hgSampleSlotsAllocated;
-    const std::int64_t capacity = parameters.maxHistoryGraphSamples;
+    const std::int64_t capacity = parameters_.maxHistoryGraphSamples;
 
     if (a >= capacity - 10) {
         // At capacity: shed the oldest 5 %.
@@ -178,7 +198,7 @@ void TrafficMonitor::reallocateBuffersIfNeeded(std::string_view key)
         historyGraph_.recalculateHistoryGraphDrawBuffer = true;
     } else if (a >= s - 10) {
         // Nearly full: grow by one step, up to the capacity.
-        const std::int64_t n = std::min(s + parameters.hgSampleBufferIncrementSize, capacity);
+        const std::int64_t n = std::min(s + parameters_.hgSampleBufferIncrementSize, capacity);
         SampleBuffer down = expandHG_DataBuffer(entry.hgDownSampleBuffer, a, n);
         SampleBuffer up = expandHG_DataBuffer(entry.hgUpSampleBuffer, a, n);
         if (down && up) {
@@ -194,10 +214,10 @@ void TrafficMonitor::reallocateBuffersIfNeeded(std::string_view key)
     }
 }
 
-void TrafficMonitor::cutSampleBuffersToCapacity()
+void HistoryStorage::cutSampleBuffersToCapacity()
 {
-    const std::int64_t capacity = parameters.maxHistoryGraphSamples;
-    for (auto& [key, entry] : masterNIClookup) {
+    const std::int64_t capacity = parameters_.maxHistoryGraphSamples;
+    for (auto& [key, entry] : masterNIClookup_) {
         if (&entry == pinnedEntry_ || !entry.hasBuffers()) continue;
         if (entry.hgSampleAddIndex < 1 || entry.hgSampleSlotsAllocated <= capacity) continue;
         PinnedEntry pin(pinnedEntry_, &entry);
@@ -213,26 +233,26 @@ void TrafficMonitor::cutSampleBuffersToCapacity()
     historyGraph_.recalculateHistoryGraphDrawBuffer = true;
 }
 
-void TrafficMonitor::dropLeastViewedSampleBuffers()
+void HistoryStorage::dropLeastViewedSampleBuffers()
 {
-    const std::vector<std::string> ranking = nicKeysSortedByMostViewed();
+    const std::vector<std::string> ranking = host_.nicKeysSortedByMostViewed();
     const auto n = static_cast<std::int64_t>(ranking.size());
     if (n < 3) return;
     const std::int64_t r = n < 5 ? 2 : static_cast<std::int64_t>(static_cast<double>(n) * 0.2) + 1;
     for (std::int64_t position = n - r; position < n; ++position) {
         const std::string& key = ranking[static_cast<std::size_t>(position)];
-        auto found = masterNIClookup.find(key);
+        auto found = masterNIClookup_.find(key);
         // The entry whose buffers are being copied stays; freeing them would pull them from
         // under the copy.
-        if (found == masterNIClookup.end() || &found->second == pinnedEntry_) continue;
-        removeDeviceWithName(key);
+        if (found == masterNIClookup_.end() || &found->second == pinnedEntry_) continue;
+        host_.removeDeviceWithName(key);
     }
 }
 
-void TrafficMonitor::reduceSampleBufferSizeForAllMaxedNics()
+void HistoryStorage::reduceSampleBufferSizeForAllMaxedNics()
 {
-    const std::int64_t tag = delegate_->selectedHistoryLengthTag();
-    if (tag >= 2) delegate_->set_maxHistoryGraphSamplesFromMenuTag(tag - 1);
+    const std::int64_t tag = host_.selectedHistoryLengthTag();
+    if (tag >= 2) host_.set_maxHistoryGraphSamplesFromMenuTag(tag - 1);
 }
 
 }  // namespace vantorel
