@@ -9,7 +9,8 @@
 
 namespace vantorel {
 
-HistoryGraphModel::HistoryGraphModel(Platform& platform, const TrafficParameters& parameters, std::function<void()> beep)
+HistoryGraphModel::HistoryGraphModel(Platform& platform, const TrafficParameters& parameters,
+                                     std::function<void()> beep)
     : platform_(platform), parameters_(parameters), beep_(std::move(beep))
 {
 }

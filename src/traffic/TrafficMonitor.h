@@ -128,6 +128,24 @@ private:
                                 std::int32_t upIndex, const std::optional<std::string>& ip_Interface);
     void logCounterError(const std::string& error);
 
+    // The steps of a sampling round and of one sample.
+    void rememberPrimaryInterface(const InterfaceCounterSnapshot& snapshot);
+    void addLocalInterfaceSamples(const InterfaceCounterSnapshot& snapshot, CollectedSampleSet& samples);
+    void addRouterSamples(CollectedSampleSet& samples);
+    // The entry of `key`; the first sample of an unknown key creates it with empty history buffers,
+    // under the name the user gave the device, if any.
+    InterfaceEntry& entryForSample(const std::string& key, const std::optional<std::string>& ip_Interface);
+    // Writes the sample's record into both history buffers and answers the new add index, which
+    // the caller stores last. A full buffer records nothing; the index still advances.
+    std::int64_t appendToHistory(InterfaceEntry& entry, double down, double up, double sampleInterval, Date sampleDate,
+                                 bool displayed);
+    // While no interface is displayed: the machine's main interface is chosen at once, others
+    // after more samples.
+    void chooseDisplayedInterfaceWhileNoneIs(const std::string& key);
+    // Counts samples since the last traffic; removes an interface silent for too long unless it is
+    // among the most viewed, and one whose removal was requested.
+    void countSilenceOrExpire(const std::string& key, InterfaceEntry& entry);
+
     Platform& platform_;
     InterfaceCounters& counters_;
     TrafficMonitorDelegate noDelegate_;

@@ -142,7 +142,8 @@ TEST_F(MonitorDrawBufferTest, UpdateDrawsTheDisplayedInterface)
 {
     HistoryGraphModel& graph = monitor->historyGraph();
     graph.historyGraphViewWidth = 900.0;
-    InterfaceEntry& e = monitor->masterNIClookup.insert_or_assign("eth0", test::makeHistoryEntry("eth0", 100, 0, 0.0)).first->second;
+    InterfaceEntry& e =
+        monitor->masterNIClookup.insert_or_assign("eth0", test::makeHistoryEntry("eth0", 100, 0, 0.0)).first->second;
     fillHistory(e, 50, [](std::int64_t i) { return static_cast<double>(i); });
     monitor->updateDrawingArraysForCurrentHistoryGraph();  // nothing displayed yet
     EXPECT_EQ(graph.hgDrawAddIndex, -1);
