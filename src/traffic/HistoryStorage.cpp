@@ -1,6 +1,7 @@
 #include "traffic/HistoryStorage.h"
 
 #include "traffic/HistoryBuffers.h"
+#include "traffic/HistoryGraphModel.h"
 
 #include <algorithm>
 #include <cstdio>

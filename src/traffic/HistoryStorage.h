@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/Platform.h"
-#include "traffic/HistoryGraphModel.h"
 #include "traffic/InterfaceEntry.h"
 #include "traffic/SampleRecord.h"
 #include "traffic/TrafficParameters.h"
@@ -15,6 +14,8 @@
 #include <vector>
 
 namespace vantorel {
+
+class HistoryGraphModel;
 
 // What the history storage asks of the owner of the interface table while it frees memory.
 class HistoryStorageHost {
