@@ -83,9 +83,10 @@ void benchSample(std::int64_t samples)
     DrawingDelegate delegate;
     TrafficMonitor monitor(platform, counters, parameters, &delegate);
     monitor.networkGraphWidth = 800.0;
-    monitor.hgDownDrawBuffer.assign(1000, 0);
-    monitor.hgUpDrawBuffer.assign(1000, 0);
-    monitor.hgDrawBufferMaxSlots = 1000;
+    HistoryGraphModel& graph = monitor.historyGraph();
+    graph.hgDownDrawBuffer.assign(1000, 0);
+    graph.hgUpDrawBuffer.assign(1000, 0);
+    graph.hgDrawBufferMaxSlots = 1000;
 
     const std::string displayed = "eth0", other = "wlan0";
     double now = 800'000'000.0;
@@ -101,13 +102,13 @@ void benchSample(std::int64_t samples)
     monitor.processTrafficSampleForNetKey(other, 5000.0, 10.0, 2.0, Date(now), std::nullopt);
     monitor.chooseNICforStatusMenu(monitor.masterNIClookup.at(displayed).menuTag);
     for (std::int64_t i = 0; i < 1000; ++i) feed(i);
-    monitor.hgDrawAddIndex = 0;
+    graph.hgDrawAddIndex = 0;
 
     const std::uint64_t allocationsBefore = allocations.load();
     const auto start = Clock::now();
     for (std::int64_t i = 0; i < samples; ++i) {
         feed(i);
-        if (monitor.hgDrawAddIndex > 900) monitor.hgDrawAddIndex = 0;  // as a redraw would
+        if (graph.hgDrawAddIndex > 900) graph.hgDrawAddIndex = 0;  // as a redraw would
     }
     const double elapsed = seconds(Clock::now() - start);
     const std::uint64_t allocated = allocations.load() - allocationsBefore;
@@ -144,11 +145,12 @@ void benchDrawBuffers(std::int64_t records, int repeats)
     Platform platform = env.platform();
     NoCounters counters;
     TrafficMonitor monitor(platform, counters, benchParameters());
-    monitor.historyGraphViewWidth = 900.0;  // 850 columns
+    HistoryGraphModel& graph = monitor.historyGraph();
+    graph.historyGraphViewWidth = 900.0;  // 850 columns
 
     InterfaceEntry entry;
-    entry.hgDownSampleBuffer = monitor.newSampleBuffer(records);
-    entry.hgUpSampleBuffer = monitor.newSampleBuffer(records);
+    entry.hgDownSampleBuffer = monitor.historyStorage().newSampleBuffer(records);
+    entry.hgUpSampleBuffer = monitor.historyStorage().newSampleBuffer(records);
     entry.hgSampleSlotsAllocated = records;
     const double end = env.runLoop.now().timeIntervalSinceReferenceDate();
     std::uint64_t seed = 88172645463325252ull;
@@ -165,9 +167,9 @@ void benchDrawBuffers(std::int64_t records, int repeats)
 
     std::vector<double> times;
     for (int r = 0; r < repeats + 1; ++r) {
-        monitor.recalculateHistoryGraphDrawBuffer = true;
+        graph.recalculateHistoryGraphDrawBuffer = true;
         const auto start = Clock::now();
-        monitor.generateHistoryGraphDrawingDataConcurrentlyForNicDict(entry);
+        graph.generateHistoryGraphDrawingDataConcurrentlyForNicDict(entry);
         if (r > 0) times.push_back(seconds(Clock::now() - start));  // the first run starts the pool
     }
     std::sort(times.begin(), times.end());
@@ -180,7 +182,7 @@ void benchDrawBuffers(std::int64_t records, int repeats)
 
     std::printf("Draw buffer generation (%lld records per direction, 850 columns)\n", static_cast<long long>(records));
     std::printf("  processors / scan threads: %u / %u\n", env.systemInfo.processors, tasks);
-    std::printf("  draw slots filled:         %lld\n", static_cast<long long>(monitor.hgDrawAddIndex + 1));
+    std::printf("  draw slots filled:         %lld\n", static_cast<long long>(graph.hgDrawAddIndex + 1));
     std::printf("  generation time (median of %d): %.2f ms (fastest %.2f ms)\n", repeats, median * 1e3,
                 times.front() * 1e3);
     std::printf("  bytes to read:             %.1f MB (24-byte records, both directions)\n", bytesRead / 1e6);

@@ -236,7 +236,7 @@ bool NetworkHistorySession::loadNetworkLogFromDict(std::optional<pl::Dict> root,
     options.includeData = includeData;
     options.capacity = host_.trafficMonitor().parameters.maxHistoryGraphSamples;
     options.hgSampleBufferIncrementSize = host_.trafficMonitor().parameters.hgSampleBufferIncrementSize;
-    options.callocFunction = traffic.callocFunction;
+    options.callocFunction = traffic.historyStorage().callocFunction;
     const std::string name = std::filesystem::path(source).filename().string();
     options.progress = [this, &name](std::size_t index, std::size_t count) {
         host_.showNetworkHistoryStatus("Loading network history " + inQuotes(name) + ": interface " +
@@ -267,12 +267,12 @@ bool NetworkHistorySession::loadNetworkLogFromDict(std::optional<pl::Dict> root,
         events = std::move(merged);
         loadedEventCount_ = loadedCount;
         host_.generateOutageLog();
-        traffic.recalculateHistoryGraphDrawBuffer = true;
+        traffic.historyGraph().recalculateHistoryGraphDrawBuffer = true;
     }
 
     host_.showNetworkStatusPanel();
     traffic.weHaveEnoughSamplesForGraphDrawing = true;
-    traffic.recalculateHistoryGraphDrawBuffer = true;
+    traffic.historyGraph().recalculateHistoryGraphDrawBuffer = true;
     host_.markHistoryGraphNeedsDisplay();
     host_.showNetworkHistoryStatus((includeData ? "Network history loaded from " : "Network history configuration loaded from ") +
                                    inQuotes(name.empty() ? source : name));

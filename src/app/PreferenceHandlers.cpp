@@ -71,8 +71,8 @@ void connectionStatus::setRouterDiscoveryIntervalFromTag(std::int64_t tag)
 void connectionStatus::set_maxHistoryGraphSamplesFromMenuTag(std::int64_t tag)
 {
     traffic_->parameters.maxHistoryGraphSamples = historyCapacity(traffic_->parameters.testInterval, tag);
-    traffic_->cutSampleBuffersToCapacity();
-    traffic_->recalculateHistoryGraphDrawBuffer = true;
+    traffic_->historyStorage().cutSampleBuffersToCapacity();
+    traffic_->historyGraph().recalculateHistoryGraphDrawBuffer = true;
 }
 
 std::int64_t connectionStatus::selectedHistoryLengthTag()

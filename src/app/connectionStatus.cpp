@@ -128,7 +128,7 @@ void connectionStatus::startupTasks()
         if (launchCountAtStartup < 2) offerUserManual();
         averageSampleFrequency = 60;
         peaksGraphYScaleZoomFactor = 1.5;
-        traffic_->selectedRawArrayIndex = -1;
+        traffic_->historyGraph().selectedRawArrayIndex = -1;
         startRealtimeScrollTimer();
         traffic_->parameters.numberOfEmptySamplesUntilDeviceExpires = 1000;
         emailAlertTargets = settings_.array(Setting::internetOutageEmailAlertTargets);

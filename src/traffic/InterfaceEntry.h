@@ -3,6 +3,8 @@
 #include "traffic/SampleRecord.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -44,5 +46,8 @@ struct InterfaceEntry {
 
     bool hasBuffers() const { return hgDownSampleBuffer && hgUpSampleBuffer; }
 };
+
+// masterNIClookup: interface key to interface entry, in key order.
+using InterfaceTable = std::map<std::string, InterfaceEntry, std::less<>>;
 
 }  // namespace vantorel

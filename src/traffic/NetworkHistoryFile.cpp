@@ -438,8 +438,8 @@ void replaceInterfacesWithLoadedHistory(TrafficMonitor& monitor,
         entry.menuTag = 0;
         monitor.masterNIClookup.insert_or_assign(std::move(key), std::move(entry));
     }
-    monitor.selectedRawArrayIndex = -1;
-    monitor.recalculateHistoryGraphDrawBuffer = true;
+    monitor.historyGraph().selectedRawArrayIndex = -1;
+    monitor.historyGraph().recalculateHistoryGraphDrawBuffer = true;
 }
 
 }  // namespace vantorel

@@ -107,7 +107,7 @@ std::int64_t TrafficMonitor::statusMenuTagForBSDName(std::string_view key) const
 void TrafficMonitor::chooseNICforStatusMenu(std::int64_t tag)
 {
     VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
-    selectedRawArrayIndex = -1;
+    historyGraph_.selectedRawArrayIndex = -1;
     statusMenu_.setChecked(selectedNICTag, false);
     selectedNICTag = tag;
     for (const auto& [key, entry] : masterNIClookup) {
@@ -117,7 +117,7 @@ void TrafficMonitor::chooseNICforStatusMenu(std::int64_t tag)
             break;
         }
     }
-    recalculateHistoryGraphDrawBuffer = true;
+    historyGraph_.recalculateHistoryGraphDrawBuffer = true;
     delegate_->markRealtimeGraphNeedsDisplay();
     delegate_->markHistoryGraphNeedsDisplay();
 }

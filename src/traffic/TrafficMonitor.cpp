@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <utility>
 
 namespace vantorel {
 
@@ -19,17 +19,169 @@ constexpr double kMaximumViewingTime = 9223372036854775808.0;
 
 bool isNumberedLoopback(std::string_view name) { return name == "lo0" || name == "lo1" || name == "lo2"; }
 
+// Bytes counted since the previous reading. A counter that went down was reset: no traffic for
+// that direction this round.
+std::uint64_t counterIncrease(std::uint64_t current, std::uint64_t previous)
+{
+    return current >= previous ? current - previous : 0;
+}
+
+// The history graph's local peaks of one sample, download and upload.
+struct DecayingPeaks {
+    double down, up;
+};
+
+DecayingPeaks decayedPeaks(const InterfaceEntry& entry)
+{
+    return {decayedPeak(entry.newHistoryGraphDownBytesPerSecondPeak),
+            decayedPeak(entry.newHistoryGraphUpBytesPerSecondPeak)};
+}
+
+// A rate above its decaying peak raises it; the entry keeps the rate that did.
+void raiseDecayingPeaks(InterfaceEntry& entry, double down, double up, DecayingPeaks& peaks)
+{
+    if (down > peaks.down) {
+        entry.realTimeDownLocalPeakBPS = down;
+        peaks.down = down;
+    }
+    if (up > peaks.up) {
+        entry.realTimeUpLocalPeakBPS = up;
+        peaks.up = up;
+    }
+}
+
+// The sample's rates in their own units, for the status item texts.
+struct UnitRates {
+    double downValue = 0.0, upValue = 0.0;
+    std::int32_t downIndex = 0, upIndex = 0;
+};
+
+// Stores the current rates in their own units, and the larger of the two: the larger unit wins
+// over the larger number.
+UnitRates storeCurrentUnits(InterfaceEntry& entry, double down, double up)
+{
+    UnitRates rates;
+    rates.downIndex = metricBitPerSecondIndexForMagnitudeOfBytes(down);
+    rates.upIndex = metricBitPerSecondIndexForMagnitudeOfBytes(up);
+    rates.downValue = valueInUnit(down, rates.downIndex);
+    rates.upValue = valueInUnit(up, rates.upIndex);
+    entry.currentDownUnitIndex = rates.downIndex;
+    entry.currentUpUnitIndex = rates.upIndex;
+    entry.currentDownUnitBitsPerSecond = rates.downValue;
+    entry.currentUpUnitBitsPerSecond = rates.upValue;
+    if (rates.upIndex > rates.downIndex) {
+        entry.currentLargerUnitBitsPerSecond = rates.upValue;
+        entry.currentLargerUnitIndex = rates.upIndex;
+    } else if (rates.downIndex > rates.upIndex) {
+        entry.currentLargerUnitBitsPerSecond = rates.downValue;
+        entry.currentLargerUnitIndex = rates.downIndex;
+    } else {
+        entry.currentLargerUnitBitsPerSecond = std::max(rates.downValue, rates.upValue);
+        entry.currentLargerUnitIndex = rates.downIndex;
+    }
+    return rates;
+}
+
+// Raises the interface's all-time peak to `m`; true when it rose.
+bool raiseAllTimePeak(InterfaceEntry& entry, double m)
+{
+    if (!(m > entry.peakBytesPerSecondForNic)) return false;
+    entry.peakBytesPerSecondForNic = m;
+    return true;
+}
+
+// The largest rate of the real-time window and its position there.
+struct RealtimePeak {
+    double maximum;
+    std::int32_t position;
+};
+
+// The real-time graph's scale: the window's largest rate in its own unit. The stored maximum
+// stands while it is in the window and not exceeded; otherwise it is found again over the samples
+// before this one.
+RealtimePeak updateRealtimeScale(InterfaceEntry& entry, const RealtimeWindow* window, double m)
+{
+    std::int32_t peakPosition = entry.realtimeGraphPeakIndex;
+    if (m > entry.maxBytesVisibleOnRealtimeGraph) peakPosition = 0;
+    double maximum = 0.0;
+    if (peakPosition > 0) {
+        maximum = std::max(m, entry.maxBytesVisibleOnRealtimeGraph);
+    } else if (window) {
+        const RealtimeWindow& samples = *window;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const double larger = std::max(samples[i].downBytesPerSecond, samples[i].upBytesPerSecond);
+            if (larger > maximum) {
+                maximum = larger;
+                peakPosition = static_cast<std::int32_t>(i);
+            }
+        }
+    }
+    const std::int32_t realtimeIndex = metricBitPerSecondIndexForMagnitudeOfBytes(maximum);
+    entry.maxUnitBitsPerSecondVisibleOnRealtimeGraph = flooredValueInUnit(maximum, realtimeIndex);
+    entry.realtimeMetricMagnitudeUnitIndex = realtimeIndex;
+    return {maximum, peakPosition};
+}
+
+// The graph scales: the all-time peak in its own unit when it rose (the unit never decreases),
+// and the history graph's scale rate, which jumps to a higher rate while the history is short and
+// then rises by a tenth of it.
+void updateGraphScales(InterfaceEntry& entry, double m, bool newPeak, std::int64_t addIndex)
+{
+    if (newPeak) {
+        const std::int32_t peakIndex = metricBitPerSecondIndexForMagnitudeOfBytes(entry.peakBytesPerSecondForNic);
+        entry.unitBitsPerSecondGraphScale = flooredValueInUnit(entry.peakBytesPerSecondForNic, peakIndex);
+        entry.metricMagnitudeUnitIndex = std::max(peakIndex, entry.metricMagnitudeUnitIndex);
+    }
+    if (m > entry.hgScaleSpeed) entry.hgScaleSpeed = addIndex >= 50 ? m * 0.1 + entry.hgScaleSpeed : m;
+}
+
+// Trims the window to the real-time graph's width in whole points, the peak moving down one place
+// per sample trimmed, then appends the sample.
+void appendToRealtimeWindow(InterfaceEntry& entry, RealtimeWindow& samples, const RealtimeSample& sample,
+                            RealtimePeak peak, double graphWidth)
+{
+    const double width = graphWidth > 0.0 ? graphWidth : 0.0;
+    const std::size_t limit = static_cast<std::size_t>(width);
+    while (samples.size() > limit) {
+        samples.pop_front();
+        --peak.position;
+    }
+    samples.push_back(sample);
+    entry.maxBytesVisibleOnRealtimeGraph = peak.maximum;
+    entry.realtimeGraphPeakIndex = peak.position;
+}
+
 }  // namespace
 
 TrafficMonitor::TrafficMonitor(Platform& platform, InterfaceCounters& counters, TrafficParameters initialParameters,
                                TrafficMonitorDelegate* delegate)
-    : parameters(initialParameters), callocFunction([](std::size_t count, std::size_t size) { return std::calloc(count, size); }),
-      terminateApplication([] { std::abort(); }), platform_(platform), counters_(counters),
-      delegate_(delegate ? delegate : &noDelegate_)
+    : parameters(initialParameters), platform_(platform), counters_(counters),
+      delegate_(delegate ? delegate : &noDelegate_), historyGraph_(platform, parameters, [this] { delegate_->beep(); }),
+      historyStorage_(platform, masterNIClookup, parameters, historyGraph_, storageHost_)
 {
 }
 
 TrafficMonitor::~TrafficMonitor() = default;
+
+std::vector<std::string> TrafficMonitor::StorageHost::nicKeysSortedByMostViewed() const
+{
+    return monitor_.nicKeysSortedByMostViewed();
+}
+
+void TrafficMonitor::StorageHost::removeDeviceWithName(std::string key)
+{
+    monitor_.removeDeviceWithName(std::move(key));
+}
+
+std::int64_t TrafficMonitor::StorageHost::selectedHistoryLengthTag()
+{
+    return monitor_.delegate_->selectedHistoryLengthTag();
+}
+
+void TrafficMonitor::StorageHost::set_maxHistoryGraphSamplesFromMenuTag(std::int64_t tag)
+{
+    monitor_.delegate_->set_maxHistoryGraphSamplesFromMenuTag(tag);
+}
 
 void TrafficMonitor::setRouterSamplers(RouterSampler* upnpSampler, RouterSampler* snmpSampler)
 {
@@ -46,14 +198,18 @@ void TrafficMonitor::buildNetworkInterfaceNameLookupList()
     for (const InterfaceCounterReading& reading : snapshot.interfaces) {
         InterfaceEntry entry;
         entry.localName = reading.displayName;
-        const std::int64_t slots = parameters.hgSampleBufferIncrementSize;
-        entry.hgDownSampleBuffer = newSampleBuffer(slots);
-        entry.hgUpSampleBuffer = newSampleBuffer(slots);
-        entry.hgSampleSlotsAllocated = entry.hasBuffers() ? slots : 0;
-        entry.hgSampleAddIndex = -1;
+        historyStorage_.allocateNewEntryBuffers(entry);
         entry.durationDisplayedOnHG = 0.0;
         masterNIClookup.insert_or_assign(reading.name, std::move(entry));
     }
+}
+
+void TrafficMonitor::updateDrawingArraysForCurrentHistoryGraph()
+{
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
+    auto found = masterNIClookup.find(selectedPeaksNetworkBSDName);
+    if (found != masterNIClookup.end())
+        historyGraph_.generateHistoryGraphDrawingDataConcurrentlyForNicDict(found->second);
 }
 
 void TrafficMonitor::logCounterError(const std::string& error)
@@ -77,7 +233,7 @@ void TrafficMonitor::getSamplesFromNetworkDevices()
     lastSampleDate = now;
     // Full buffers grow or shed their oldest records here too, not only before the history graph
     // draws: without a window nothing draws, and the history would stop at the first full buffer.
-    reallocateAllSampleBuffersIfNeeded();
+    historyStorage_.reallocateAllSampleBuffersIfNeeded();
 }
 
 CollectedSampleSet TrafficMonitor::collectRealtimeNICStats()
@@ -88,32 +244,43 @@ CollectedSampleSet TrafficMonitor::collectRealtimeNICStats()
         logCounterError(snapshot.error);
     } else {
         lastCounterError_.clear();
-        primaryInterfaceKey.clear();
-        for (const InterfaceCounterReading& reading : snapshot.interfaces)
-            if (reading.carriesDefaultRoute && primaryInterfaceKey.empty()) primaryInterfaceKey = reading.name;
-        for (const InterfaceCounterReading& reading : snapshot.interfaces) {
-            if (reading.receivedBytes == 0 && reading.sentBytes == 0) continue;
-            if (!lastStatsDict) {
-                lastStatsDict.emplace();
-            } else if (auto previous = lastStatsDict->find(reading.name);
-                       previous != lastStatsDict->end() && !isNumberedLoopback(reading.name)) {
-                const LastCounters& last = previous->second;
-                // A counter that went down was reset: no traffic for that direction this round.
-                const std::uint64_t in = reading.receivedBytes >= last.lastSampleInTotalBytes
-                                             ? reading.receivedBytes - last.lastSampleInTotalBytes
-                                             : 0;
-                const std::uint64_t out =
-                    reading.sentBytes >= last.lastSampleOutTotalBytes ? reading.sentBytes - last.lastSampleOutTotalBytes : 0;
-                if (in != 0 || out != 0) samples[reading.name] = CollectedSample{in, out, std::nullopt, std::nullopt};
-            }
-            (*lastStatsDict)[reading.name] = LastCounters{reading.receivedBytes, reading.sentBytes};
-        }
+        rememberPrimaryInterface(snapshot);
+        addLocalInterfaceSamples(snapshot, samples);
     }
+    addRouterSamples(samples);
+    return samples;
+}
+
+void TrafficMonitor::rememberPrimaryInterface(const InterfaceCounterSnapshot& snapshot)
+{
+    primaryInterfaceKey.clear();
+    for (const InterfaceCounterReading& reading : snapshot.interfaces)
+        if (reading.carriesDefaultRoute && primaryInterfaceKey.empty()) primaryInterfaceKey = reading.name;
+}
+
+void TrafficMonitor::addLocalInterfaceSamples(const InterfaceCounterSnapshot& snapshot, CollectedSampleSet& samples)
+{
+    for (const InterfaceCounterReading& reading : snapshot.interfaces) {
+        if (reading.receivedBytes == 0 && reading.sentBytes == 0) continue;
+        if (!lastStatsDict) {
+            lastStatsDict.emplace();
+        } else if (auto previous = lastStatsDict->find(reading.name);
+                   previous != lastStatsDict->end() && !isNumberedLoopback(reading.name)) {
+            const LastCounters& last = previous->second;
+            const std::uint64_t in = counterIncrease(reading.receivedBytes, last.lastSampleInTotalBytes);
+            const std::uint64_t out = counterIncrease(reading.sentBytes, last.lastSampleOutTotalBytes);
+            if (in != 0 || out != 0) samples[reading.name] = CollectedSample{in, out, std::nullopt, std::nullopt};
+        }
+        (*lastStatsDict)[reading.name] = LastCounters{reading.receivedBytes, reading.sentBytes};
+    }
+}
+
+void TrafficMonitor::addRouterSamples(CollectedSampleSet& samples)
+{
     for (RouterSampler* sampler : {upnpSampler_, snmpSampler_}) {
         if (!sampler || !sampler->samplerIsRunning()) continue;
         for (auto& [key, sample] : sampler->packageDevicesStatus()) samples.insert_or_assign(key, std::move(sample));
     }
-    return samples;
 }
 
 void TrafficMonitor::processTrafficSampleForNetKey(const std::string& key, double downBytes, double upBytes,
@@ -122,204 +289,115 @@ void TrafficMonitor::processTrafficSampleForNetKey(const std::string& key, doubl
 {
     VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     const double testInterval = parameters.testInterval;
-    double down = downBytes, up = upBytes;
-
-    // 1-2: the entry, created at the first sample of an unknown key.
-    auto found = masterNIClookup.find(key);
-    if (found == masterNIClookup.end()) {
-        InterfaceEntry created;
-        auto name = ipToDeviceNameDictionary.find(key);
-        const std::string* savedName = name != ipToDeviceNameDictionary.end() ? name->second.asString() : nullptr;
-        created.localName = savedName ? *savedName : key;
-        const std::int64_t slots = parameters.hgSampleBufferIncrementSize;
-        created.hgDownSampleBuffer = newSampleBuffer(slots);
-        created.hgUpSampleBuffer = newSampleBuffer(slots);
-        created.hgSampleSlotsAllocated = created.hasBuffers() ? slots : 0;
-        created.hgSampleAddIndex = -1;
-        if (ip_Interface) created.ip_Interface = *ip_Interface;
-        found = masterNIClookup.emplace(key, std::move(created)).first;
-    }
-    InterfaceEntry& entry = found->second;
+    InterfaceEntry& entry = entryForSample(key, ip_Interface);
     const bool displayed = isDisplayed(entry);
-
-    // 3: decay the local peaks.
-    double downPeak = decayedPeak(entry.newHistoryGraphDownBytesPerSecondPeak);
-    double upPeak = decayedPeak(entry.newHistoryGraphUpBytesPerSecondPeak);
-
-    // 4: viewing time of the displayed interface.
+    DecayingPeaks peaks = decayedPeaks(entry);
     if (displayed && entry.durationDisplayedOnHG < kMaximumViewingTime) entry.durationDisplayedOnHG += testInterval;
 
-    // 5
+    // A sample without traffic appends zeros to the real-time window and shows 0 in the first unit.
     RealtimeSample realtimeSample{0.0, 0.0, 0.0, sampleDate};
-    const bool traffic = !(down == 0.0 && up == 0.0);
-    std::int32_t downIndex = 0, upIndex = 0;
-    double downValue = 0.0, upValue = 0.0;
+    UnitRates rates;
     std::int64_t addIndex = entry.hgSampleAddIndex;
-    double maxVisible = entry.maxBytesVisibleOnRealtimeGraph;
-    std::int32_t peakPosition = entry.realtimeGraphPeakIndex;
+    RealtimePeak realtimePeak{entry.maxBytesVisibleOnRealtimeGraph, entry.realtimeGraphPeakIndex};
     auto window = realtimeDisplaySamplesDict.find(key);
+    const bool traffic = !(downBytes == 0.0 && upBytes == 0.0);
 
     if (traffic) {
-        // 6: rates over the configured interval, whatever the measured one.
         entry.samplesSinceDataDetected = 0;
-        down = down / testInterval;
-        up = up / testInterval;
-
-        // 7: units.
-        downIndex = metricBitPerSecondIndexForMagnitudeOfBytes(down);
-        upIndex = metricBitPerSecondIndexForMagnitudeOfBytes(up);
-        downValue = valueInUnit(down, downIndex);
-        upValue = valueInUnit(up, upIndex);
-        entry.currentDownUnitIndex = downIndex;
-        entry.currentUpUnitIndex = upIndex;
-        entry.currentDownUnitBitsPerSecond = downValue;
-        entry.currentUpUnitBitsPerSecond = upValue;
-        if (upIndex > downIndex) {
-            entry.currentLargerUnitBitsPerSecond = upValue;
-            entry.currentLargerUnitIndex = upIndex;
-        } else if (downIndex > upIndex) {
-            entry.currentLargerUnitBitsPerSecond = downValue;
-            entry.currentLargerUnitIndex = downIndex;
-        } else {
-            entry.currentLargerUnitBitsPerSecond = std::max(downValue, upValue);
-            entry.currentLargerUnitIndex = downIndex;
-        }
-
-        // 8: raise the decaying peaks.
-        if (down > downPeak) {
-            entry.realTimeDownLocalPeakBPS = down;
-            downPeak = down;
-        }
-        if (up > upPeak) {
-            entry.realTimeUpLocalPeakBPS = up;
-            upPeak = up;
-        }
-
-        // 9: the interface's all-time peak.
+        // Rates over the configured interval, whatever the measured one.
+        const double down = downBytes / testInterval;
+        const double up = upBytes / testInterval;
+        rates = storeCurrentUnits(entry, down, up);
+        raiseDecayingPeaks(entry, down, up, peaks);
         const double m = std::max(down, up);
-        bool newPeak = false;
-        if (m > entry.peakBytesPerSecondForNic) {
-            entry.peakBytesPerSecondForNic = m;
-            newPeak = true;
-        }
-
-        // 10: append to the history.
-        if (entry.hasBuffers()) {
-            const std::int64_t newIndex = addIndex + 1;
-            if (addIndex >= 6 && displayed) weHaveEnoughSamplesForGraphDrawing = true;
-            bool written = false;
-            // A full buffer records nothing until it is reallocated; the index still advances.
-            if (newIndex < entry.hgSampleSlotsAllocated && newIndex < entry.hgDownSampleBuffer.slotCount() &&
-                newIndex < entry.hgUpSampleBuffer.slotCount()) {
-                const double end = sampleDate.timeIntervalSinceReferenceDate();
-                const double start = end - sampleInterval;
-                entry.hgDownSampleBuffer[newIndex] = SampleRecord{start, end, down};
-                entry.hgUpSampleBuffer[newIndex] = SampleRecord{start, end, up};
-                written = true;
-            }
-            if (written && displayed && (hgGraphWidthPercentage == 1.0 || hgScrollPercentage == 1.0)) {
-                ++hgDrawAddIndex;
-                if (hgDrawAddIndex >= hgDrawBufferMaxSlots - 2) recalculateHistoryGraphDrawBuffer = true;
-                if (hgDrawAddIndex >= 0 && hgDrawAddIndex < hgDrawBufferMaxSlots &&
-                    hgDrawAddIndex < static_cast<std::int64_t>(hgDownDrawBuffer.size()) &&
-                    hgDrawAddIndex < static_cast<std::int64_t>(hgUpDrawBuffer.size())) {
-                    hgDownDrawBuffer[static_cast<std::size_t>(hgDrawAddIndex)] = newIndex;
-                    hgUpDrawBuffer[static_cast<std::size_t>(hgDrawAddIndex)] = newIndex;
-                }
-            }
-            if (displayed) {
-                delegate_->markHistoryGraphNeedsDisplay();
-                selectedHistoryGraphRawSampleCount = newIndex;
-            }
-            addIndex = newIndex;
-        }
-
-        // 11: the real-time window's peak, over the samples before this one.
-        if (m > maxVisible) peakPosition = 0;
-        double maximum = 0.0;
-        if (peakPosition > 0) {
-            maximum = std::max(m, maxVisible);
-        } else if (window != realtimeDisplaySamplesDict.end()) {
-            const RealtimeWindow& samples = window->second;
-            for (std::size_t i = 0; i < samples.size(); ++i) {
-                const double larger = std::max(samples[i].downBytesPerSecond, samples[i].upBytesPerSecond);
-                if (larger > maximum) {
-                    maximum = larger;
-                    peakPosition = static_cast<std::int32_t>(i);
-                }
-            }
-        }
-        maxVisible = maximum;
-        const std::int32_t realtimeIndex = metricBitPerSecondIndexForMagnitudeOfBytes(maximum);
-        entry.maxUnitBitsPerSecondVisibleOnRealtimeGraph = flooredValueInUnit(maximum, realtimeIndex);
-        entry.realtimeMetricMagnitudeUnitIndex = realtimeIndex;
-
-        // 12: the graph scales.
-        if (newPeak) {
-            const std::int32_t peakIndex = metricBitPerSecondIndexForMagnitudeOfBytes(entry.peakBytesPerSecondForNic);
-            entry.unitBitsPerSecondGraphScale = flooredValueInUnit(entry.peakBytesPerSecondForNic, peakIndex);
-            entry.metricMagnitudeUnitIndex = std::max(peakIndex, entry.metricMagnitudeUnitIndex);
-        }
-        if (m > entry.hgScaleSpeed) entry.hgScaleSpeed = addIndex >= 50 ? m * 0.1 + entry.hgScaleSpeed : m;
-
-        // 13: the real-time sample; the first one with traffic opens the window and the menu item.
+        const bool newPeak = raiseAllTimePeak(entry, m);
+        if (entry.hasBuffers()) addIndex = appendToHistory(entry, down, up, sampleInterval, sampleDate, displayed);
+        const RealtimeWindow* samples = window != realtimeDisplaySamplesDict.end() ? &window->second : nullptr;
+        realtimePeak = updateRealtimeScale(entry, samples, m);
+        updateGraphScales(entry, m, newPeak, addIndex);
         realtimeSample = RealtimeSample{down, up, 1.0, sampleDate};
         if (window == realtimeDisplaySamplesDict.end()) {
+            // The first sample with traffic opens the real-time window and the status menu item.
             window = realtimeDisplaySamplesDict.emplace(key, RealtimeWindow(101)).first;
             addNICToStatusMenu(key);
         }
-
-        // 14: choose a displayed interface while none is chosen.
-        if (selectedNICTag == 0) {
-            const std::int64_t count = nicMenuResetCount;
-            // Linux has no "en0"; the interface with the default route is the machine's main one.
-            const bool primary = key == "en0" || (!primaryInterfaceKey.empty() && key == primaryInterfaceKey);
-            const bool choose = (primary && count <= 4) || (key == "en1" && count >= 10) ||
-                                (key == "en2" && count >= 20) || count >= 22;
-            const std::int64_t tag = choose ? statusMenuTagForBSDName(key) : -1;
-            if (tag > 0) {
-                selectedNICTag = tag;
-                statusMenu_.setChecked(tag, true);
-                selectedPeaksNetworkBSDName = key;
-            }
-        }
+        chooseDisplayedInterfaceWhileNoneIs(key);
     }
 
-    // 15
     ++nicMenuResetCount;
-    entry.newHistoryGraphDownBytesPerSecondPeak = downPeak;
-    entry.newHistoryGraphUpBytesPerSecondPeak = upPeak;
-
-    // 16: the status item's speeds.
+    entry.newHistoryGraphDownBytesPerSecondPeak = peaks.down;
+    entry.newHistoryGraphUpBytesPerSecondPeak = peaks.up;
     if (displayed)
-        buildStatusItemStrings(traffic, downValue, downIndex, upValue, upIndex,
+        buildStatusItemStrings(traffic, rates.downValue, rates.downIndex, rates.upValue, rates.upIndex,
                                ip_Interface ? ip_Interface : entry.ip_Interface);
-
-    // 17: the real-time window, trimmed to the graph's width.
-    if (window != realtimeDisplaySamplesDict.end()) {
-        RealtimeWindow& samples = window->second;
-        const double width = networkGraphWidth > 0.0 ? networkGraphWidth : 0.0;
-        const std::size_t limit = static_cast<std::size_t>(width);
-        while (samples.size() > limit) {
-            samples.pop_front();
-            --peakPosition;
-        }
-        samples.push_back(realtimeSample);
-        entry.maxBytesVisibleOnRealtimeGraph = maxVisible;
-        entry.realtimeGraphPeakIndex = peakPosition;
-    }
-
-    // 18
+    if (window != realtimeDisplaySamplesDict.end())
+        appendToRealtimeWindow(entry, window->second, realtimeSample, realtimePeak, networkGraphWidth);
     entry.hgSampleAddIndex = addIndex;
+    countSilenceOrExpire(key, entry);
+}
 
-    // 19: expiry of interfaces that went silent.
+InterfaceEntry& TrafficMonitor::entryForSample(const std::string& key, const std::optional<std::string>& ip_Interface)
+{
+    auto found = masterNIClookup.find(key);
+    if (found != masterNIClookup.end()) return found->second;
+    InterfaceEntry created;
+    auto name = ipToDeviceNameDictionary.find(key);
+    const std::string* savedName = name != ipToDeviceNameDictionary.end() ? name->second.asString() : nullptr;
+    created.localName = savedName ? *savedName : key;
+    historyStorage_.allocateNewEntryBuffers(created);
+    if (ip_Interface) created.ip_Interface = *ip_Interface;
+    return masterNIClookup.emplace(key, std::move(created)).first->second;
+}
+
+std::int64_t TrafficMonitor::appendToHistory(InterfaceEntry& entry, double down, double up, double sampleInterval,
+                                             Date sampleDate, bool displayed)
+{
+    const std::int64_t addIndex = entry.hgSampleAddIndex;
+    const std::int64_t newIndex = addIndex + 1;
+    if (addIndex >= 6 && displayed) weHaveEnoughSamplesForGraphDrawing = true;
+    bool written = false;
+    // A full buffer records nothing until it is reallocated; the index still advances.
+    if (newIndex < entry.hgSampleSlotsAllocated && newIndex < entry.hgDownSampleBuffer.slotCount() &&
+        newIndex < entry.hgUpSampleBuffer.slotCount()) {
+        const double end = sampleDate.timeIntervalSinceReferenceDate();
+        const double start = end - sampleInterval;
+        entry.hgDownSampleBuffer[newIndex] = SampleRecord{start, end, down};
+        entry.hgUpSampleBuffer[newIndex] = SampleRecord{start, end, up};
+        written = true;
+    }
+    if (written && displayed) historyGraph_.appendNewestSampleIndex(newIndex);
+    if (displayed) {
+        delegate_->markHistoryGraphNeedsDisplay();
+        historyGraph_.selectedHistoryGraphRawSampleCount = newIndex;
+    }
+    return newIndex;
+}
+
+void TrafficMonitor::chooseDisplayedInterfaceWhileNoneIs(const std::string& key)
+{
+    if (selectedNICTag != 0) return;
+    const std::int64_t count = nicMenuResetCount;
+    // Linux has no "en0"; the interface with the default route is the machine's main one.
+    const bool primary = key == "en0" || (!primaryInterfaceKey.empty() && key == primaryInterfaceKey);
+    const bool choose = (primary && count <= 4) || (key == "en1" && count >= 10) || (key == "en2" && count >= 20) ||
+                        count >= 22;
+    const std::int64_t tag = choose ? statusMenuTagForBSDName(key) : -1;
+    if (tag > 0) {
+        selectedNICTag = tag;
+        statusMenu_.setChecked(tag, true);
+        selectedPeaksNetworkBSDName = key;
+    }
+}
+
+void TrafficMonitor::countSilenceOrExpire(const std::string& key, InterfaceEntry& entry)
+{
     const std::int32_t counter = entry.samplesSinceDataDetected + 1;
     const bool expired =
         counter > parameters.numberOfEmptySamplesUntilDeviceExpires && !deviceIsProtectedFromDeletion(key);
     if (expired || entry.deviceRemovalRequested) {
         // `key` may be owned by the caller's table; removeDeviceWithName copies it.
         removeDeviceWithName(key);
-        recalculateHistoryGraphDrawBuffer = true;
+        historyGraph_.recalculateHistoryGraphDrawBuffer = true;
         return;
     }
     entry.samplesSinceDataDetected = counter;

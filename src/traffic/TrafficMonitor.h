@@ -5,34 +5,23 @@
 #include "platform/InterfaceCounters.h"
 #include "platform/Platform.h"
 #include "plist/Value.h"
-#include "traffic/HistoryBuffers.h"
+#include "traffic/HistoryGraphModel.h"
+#include "traffic/HistoryStorage.h"
 #include "traffic/InterfaceEntry.h"
 #include "traffic/RealtimeWindow.h"
 #include "traffic/RouterSampler.h"
 #include "traffic/StatusMenuModel.h"
+#include "traffic/TrafficParameters.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vantorel {
-
-// The values in force that sampling and the history buffers read. The controller sets them at
-// start-up and whenever a preference they derive from changes.
-struct TrafficParameters {
-    double testInterval = 2.0;  // seconds between samples
-    std::int64_t maxHistoryGraphSamples = 30000;
-    std::int64_t hgSampleBufferIncrementSize = 10000;
-    std::int64_t maxNICsToSave = 0;
-    std::int64_t numberOfEmptySamplesUntilDeviceExpires = 1000;
-    bool statusMenuState = true;  // the status item is shown
-};
 
 // What the monitor asks of the controller and the windows. Every call comes on the main thread.
 class TrafficMonitorDelegate {
@@ -54,12 +43,12 @@ public:
 };
 
 // Interface sampling, the interface entries and their history buffers, the status menu's
-// interface items and the history graph's draw buffers. Owned by the application controller;
-// everything runs on the main thread except the peak scans, which run on a worker pool while the
-// main thread waits.
+// interface items, and the model the history graph draws from. Owned by the application
+// controller; everything runs on the main thread (the history graph's peak scans run on a worker
+// pool while the main thread waits).
 class TrafficMonitor {
 public:
-    using InterfaceTable = std::map<std::string, InterfaceEntry, std::less<>>;
+    using InterfaceTable = vantorel::InterfaceTable;
 
     TrafficMonitor(Platform& platform, InterfaceCounters& counters, TrafficParameters initialParameters,
                    TrafficMonitorDelegate* delegate = nullptr);
@@ -100,33 +89,14 @@ public:
     std::string_view statusItemSecondString() const { return statusItemSecondString_; }
 
     // --- History buffers ---
-    // count x size zero-filled bytes; frees history when memory runs out, and at the end shows
-    // "Out of application memory, aborting" and calls terminateApplication. Answers none only
-    // when terminateApplication returns (tests) or inside a relief step.
-    void* VRPsmartcalloc(std::int64_t count, std::int64_t size);
-    // A zero-filled buffer of `slots` records from VRPsmartcalloc.
-    SampleBuffer newSampleBuffer(std::int64_t slotTotal);
-    struct DroppedBuffer {
-        SampleBuffer buffer;
-        std::int64_t addIndex = -1;
-    };
-    // A new buffer of slotsAllocated records holding the newest records of `buffer` (all but the
-    // free fraction), or none on bad input. The old buffer is freed when the caller stores the
-    // new one in its place.
-    std::optional<DroppedBuffer> dropOldesdHG_sampleBuffer(const SampleBuffer& buffer, std::int64_t addIndex,
-                                                           double freeSpacePercentage, std::int64_t slotsAllocated);
-    // A new buffer of hgSampleSlotsToAllocate records holding records 0 to addIndex, or none.
-    SampleBuffer expandHG_DataBuffer(const SampleBuffer& buffer, std::int64_t addIndex,
-                                     std::int64_t hgSampleSlotsToAllocate);
-    void reallocateAllSampleBuffersIfNeeded();
-    void reallocateBuffersIfNeeded(std::string_view key);
-    // After a capacity change: cuts every buffer above maxHistoryGraphSamples (free fraction 0.99).
-    void cutSampleBuffersToCapacity();
-    void dropLeastViewedSampleBuffers();
-    void reduceSampleBufferSizeForAllMaxedNics();
-    void generateHistoryGraphDrawingDataConcurrentlyForNicDict(const InterfaceEntry& nicDict);
+    HistoryStorage& historyStorage() { return historyStorage_; }
+    const HistoryStorage& historyStorage() const { return historyStorage_; }
+
+    // --- History graph ---
+    HistoryGraphModel& historyGraph() { return historyGraph_; }
+    const HistoryGraphModel& historyGraph() const { return historyGraph_; }
+    // Rebuilds the draw buffers for the displayed interface, when it has an entry.
     void updateDrawingArraysForCurrentHistoryGraph();
-    double hgGraphSeconds(double startSeconds, double endSeconds, bool returnEnd) const;
 
     // --- State (the controller's variables of these subsystems) ---
     TrafficParameters parameters;
@@ -149,25 +119,8 @@ public:
     std::int64_t nicMenuResetCount = 0;
     std::int64_t menuTagCount = 0;
     bool weHaveEnoughSamplesForGraphDrawing = false;
-    std::int64_t selectedHistoryGraphRawSampleCount = 0;
     // Width of the real-time graph in points (the window sets it; headless keeps the default).
     double networkGraphWidth = 100.0;
-    // Width of the history graph view in points; none without a window.
-    std::optional<double> historyGraphViewWidth;
-
-    std::vector<std::int64_t> hgDownDrawBuffer, hgUpDrawBuffer;
-    std::int64_t hgDrawBufferMaxSlots = 0;
-    std::int64_t hgDrawAddIndex = -1;
-    bool recalculateHistoryGraphDrawBuffer = false;
-    bool generatingDrawData = false;
-    std::int64_t numEmptySlotsLeftInDrawBufferAfterRecalc = 120;
-    std::int64_t selectedRawArrayIndex = -1;
-    double hgGraphWidthPercentage = 1.0;
-    double hgScrollPercentage = 0.0;
-
-    // Injectable for tests: the raw zero-filling allocator and the final step of memory relief.
-    std::function<void*(std::size_t count, std::size_t size)> callocFunction;
-    std::function<void()> terminateApplication;
 
 private:
     // The interface whose menu tag is the selected one. Until one is chosen both are 0, so every
@@ -178,9 +131,25 @@ private:
     void rankInto(std::vector<const InterfaceTable::value_type*>& ranked) const;
     void buildStatusItemStrings(bool traffic, double downValue, std::int32_t downIndex, double upValue,
                                 std::int32_t upIndex, const std::optional<std::string>& ip_Interface);
-    void setEmptyDrawBuffers();
-    const InterfaceEntry* entryOwning(const SampleBuffer& buffer) const;
     void logCounterError(const std::string& error);
+
+    // The steps of a sampling round and of one sample.
+    void rememberPrimaryInterface(const InterfaceCounterSnapshot& snapshot);
+    void addLocalInterfaceSamples(const InterfaceCounterSnapshot& snapshot, CollectedSampleSet& samples);
+    void addRouterSamples(CollectedSampleSet& samples);
+    // The entry of `key`; the first sample of an unknown key creates it with empty history buffers,
+    // under the name the user gave the device, if any.
+    InterfaceEntry& entryForSample(const std::string& key, const std::optional<std::string>& ip_Interface);
+    // Writes the sample's record into both history buffers and answers the new add index, which
+    // the caller stores last. A full buffer records nothing; the index still advances.
+    std::int64_t appendToHistory(InterfaceEntry& entry, double down, double up, double sampleInterval, Date sampleDate,
+                                 bool displayed);
+    // While no interface is displayed: the machine's main interface is chosen at once, others
+    // after more samples.
+    void chooseDisplayedInterfaceWhileNoneIs(const std::string& key);
+    // Counts samples since the last traffic; removes an interface silent for too long unless it is
+    // among the most viewed, and one whose removal was requested.
+    void countSilenceOrExpire(const std::string& key, InterfaceEntry& entry);
 
     Platform& platform_;
     InterfaceCounters& counters_;
@@ -193,12 +162,21 @@ private:
     char statusItemFirstString_[64] = {};
     char statusItemSecondString_[64] = {};
     std::string lastCounterError_;
-    // Memory relief: set while relief steps run; the entry whose buffers are being replaced is
-    // kept out of them, so that the buffer being copied is never freed under the copy.
-    bool inMemoryRelief_ = false;
-    const InterfaceEntry* pinnedEntry_ = nullptr;
-    // The peak scans' threads; runBatch waits for them like a dispatch group wait.
-    std::unique_ptr<TaskPool> scanPool_;
+    // The storage ranks and removes interfaces and shortens the history through the monitor.
+    class StorageHost final : public HistoryStorageHost {
+    public:
+        explicit StorageHost(TrafficMonitor& monitor) : monitor_(monitor) {}
+        std::vector<std::string> nicKeysSortedByMostViewed() const override;
+        void removeDeviceWithName(std::string key) override;
+        std::int64_t selectedHistoryLengthTag() override;
+        void set_maxHistoryGraphSamplesFromMenuTag(std::int64_t tag) override;
+
+    private:
+        TrafficMonitor& monitor_;
+    };
+    StorageHost storageHost_{*this};
+    HistoryGraphModel historyGraph_;
+    HistoryStorage historyStorage_;
 };
 
 }  // namespace vantorel

@@ -399,7 +399,7 @@ TEST_F(NetworkHistoryFileTest, LoadedInterfacesReplaceTheCurrentOnesWithoutStale
     EXPECT_TRUE(monitor->statusMenu().items().empty());
     EXPECT_EQ(monitor->selectedNICTag, 0);
     EXPECT_EQ(entry("wlan0").menuTag, 0);
-    EXPECT_TRUE(monitor->recalculateHistoryGraphDrawBuffer);
+    EXPECT_TRUE(monitor->historyGraph().recalculateHistoryGraphDrawBuffer);
 
     // Nothing is chosen, so the loaded interface, without a menu item yet, is the displayed one.
     const double viewed = entry("wlan0").durationDisplayedOnHG;

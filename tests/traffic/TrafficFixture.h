@@ -36,6 +36,19 @@ public:
     std::function<void(std::int64_t)> onApplyTag;
 };
 
+// Fills an entry's buffers with `count` records two seconds apart, the last ending at `lastEnd`,
+// with values from `valueOf(index)` (upload values are half the download ones).
+template <typename ValueOf>
+void fillHistory(InterfaceEntry& e, std::int64_t count, ValueOf valueOf, double lastEnd)
+{
+    for (std::int64_t i = 0; i < count; ++i) {
+        const double end = lastEnd - 2.0 * static_cast<double>(count - 1 - i);
+        e.hgDownSampleBuffer[i] = SampleRecord{end - 2.0, end, valueOf(i)};
+        e.hgUpSampleBuffer[i] = SampleRecord{end - 2.0, end, valueOf(i) / 2.0};
+    }
+    e.hgSampleAddIndex = count - 1;
+}
+
 // A monitor over fakes with the start-up values in force.
 class TrafficFixture : public ::testing::Test {
 protected:
@@ -59,18 +72,11 @@ protected:
 
     InterfaceEntry& entry(const std::string& key) { return monitor->masterNIClookup.at(key); }
 
-    // Fills an entry's buffers with `count` records two seconds apart, ending `endsAgo` seconds
-    // before now, with values from `valueOf(index)`.
+    // Fills an entry's buffers with `count` records, the last ending `endsAgo` seconds before now.
     template <typename ValueOf>
     void fillHistory(InterfaceEntry& e, std::int64_t count, ValueOf valueOf, double endsAgo = 0.0)
     {
-        const double last = now() - endsAgo;
-        for (std::int64_t i = 0; i < count; ++i) {
-            const double end = last - 2.0 * static_cast<double>(count - 1 - i);
-            e.hgDownSampleBuffer[i] = SampleRecord{end - 2.0, end, valueOf(i)};
-            e.hgUpSampleBuffer[i] = SampleRecord{end - 2.0, end, valueOf(i) / 2.0};
-        }
-        e.hgSampleAddIndex = count - 1;
+        test::fillHistory(e, count, valueOf, now() - endsAgo);
     }
 
     TestPlatform env;

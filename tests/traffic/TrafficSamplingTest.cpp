@@ -328,21 +328,22 @@ TEST_F(ProcessSampleTest, HistoryRecordsAndTheDrawBufferAppend)
 {
     sample("eth0", 100.0, 50.0);
     monitor->chooseNICforStatusMenu(entry("eth0").menuTag);
-    monitor->hgDownDrawBuffer.assign(10, 0);
-    monitor->hgUpDrawBuffer.assign(10, 0);
-    monitor->hgDrawBufferMaxSlots = 10;
-    monitor->hgDrawAddIndex = 5;
-    monitor->recalculateHistoryGraphDrawBuffer = false;
+    HistoryGraphModel& graph = monitor->historyGraph();
+    graph.hgDownDrawBuffer.assign(10, 0);
+    graph.hgUpDrawBuffer.assign(10, 0);
+    graph.hgDrawBufferMaxSlots = 10;
+    graph.hgDrawAddIndex = 5;
+    graph.recalculateHistoryGraphDrawBuffer = false;
     for (int i = 0; i < 7; ++i) sample("eth0", 100.0, 50.0);
     const InterfaceEntry& e = entry("eth0");
     EXPECT_EQ(e.hgSampleAddIndex, 7);
     EXPECT_DOUBLE_EQ(e.hgUpSampleBuffer[7].value, 25.0);
-    EXPECT_EQ(monitor->hgDownDrawBuffer[6], 1);
-    EXPECT_EQ(monitor->hgDownDrawBuffer[9], 4);
-    EXPECT_EQ(monitor->hgDrawAddIndex, 12);  // counts on past the end; the buffer asks for a rebuild
-    EXPECT_TRUE(monitor->recalculateHistoryGraphDrawBuffer);
+    EXPECT_EQ(graph.hgDownDrawBuffer[6], 1);
+    EXPECT_EQ(graph.hgDownDrawBuffer[9], 4);
+    EXPECT_EQ(graph.hgDrawAddIndex, 12);  // counts on past the end; the buffer asks for a rebuild
+    EXPECT_TRUE(graph.recalculateHistoryGraphDrawBuffer);
     EXPECT_TRUE(monitor->weHaveEnoughSamplesForGraphDrawing);
-    EXPECT_EQ(monitor->selectedHistoryGraphRawSampleCount, 7);
+    EXPECT_EQ(graph.selectedHistoryGraphRawSampleCount, 7);
 }
 
 TEST_F(ProcessSampleTest, FullBufferWritesNothingAndTheRoundGrowsIt)
@@ -380,7 +381,7 @@ TEST_F(ProcessSampleTest, SilentRouterInterfacesExpireUnlessProtected)
     EXPECT_EQ(monitor->masterNIClookup.count("quiet"), 0u);
     EXPECT_EQ(monitor->realtimeDisplaySamplesDict.count("quiet"), 0u);
     EXPECT_EQ(monitor->statusMenu().items().size(), 1u);
-    EXPECT_TRUE(monitor->recalculateHistoryGraphDrawBuffer);
+    EXPECT_TRUE(monitor->historyGraph().recalculateHistoryGraphDrawBuffer);
 
     for (int i = 0; i < 10; ++i) silence("viewed");
     EXPECT_EQ(monitor->masterNIClookup.count("viewed"), 1u);
@@ -437,14 +438,14 @@ TEST_F(ProcessSampleTest, ChoosingFromTheMenuMovesTheCheckMark)
     sample("eth0", 100.0, 100.0);
     sample("eth1", 100.0, 100.0);
     monitor->chooseNICforStatusMenu(1);
-    monitor->selectedRawArrayIndex = 7;
-    monitor->recalculateHistoryGraphDrawBuffer = false;
+    monitor->historyGraph().selectedRawArrayIndex = 7;
+    monitor->historyGraph().recalculateHistoryGraphDrawBuffer = false;
     monitor->chooseNICforStatusMenu(2);
     EXPECT_EQ(monitor->selectedPeaksNetworkBSDName, "eth1");
     EXPECT_FALSE(monitor->statusMenu().items()[0].checked);
     EXPECT_TRUE(monitor->statusMenu().items()[1].checked);
-    EXPECT_EQ(monitor->selectedRawArrayIndex, -1);
-    EXPECT_TRUE(monitor->recalculateHistoryGraphDrawBuffer);
+    EXPECT_EQ(monitor->historyGraph().selectedRawArrayIndex, -1);
+    EXPECT_TRUE(monitor->historyGraph().recalculateHistoryGraphDrawBuffer);
     EXPECT_EQ(delegate.realtimeRedraws, 2);
 }
 

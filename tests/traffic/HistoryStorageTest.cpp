@@ -10,15 +10,19 @@ namespace {
 
 using test::TrafficFixture;
 
+// The storage of a monitor: relief ranks and removes interfaces through it.
 class HistoryPolicyTest : public TrafficFixture {
 protected:
+    HistoryStorage& storage() { return monitor->historyStorage(); }
+    HistoryGraphModel& graph() { return monitor->historyGraph(); }
+
     // An entry with buffers of `slots` records whose first `records` records are filled.
     InterfaceEntry& makeEntry(const std::string& key, std::int64_t slots, std::int64_t records)
     {
         InterfaceEntry e;
         e.localName = key;
-        e.hgDownSampleBuffer = monitor->newSampleBuffer(slots);
-        e.hgUpSampleBuffer = monitor->newSampleBuffer(slots);
+        e.hgDownSampleBuffer = storage().newSampleBuffer(slots);
+        e.hgUpSampleBuffer = storage().newSampleBuffer(slots);
         e.hgSampleSlotsAllocated = slots;
         InterfaceEntry& stored = monitor->masterNIClookup.insert_or_assign(key, std::move(e)).first->second;
         fillHistory(stored, std::min(records, slots), [](std::int64_t i) { return static_cast<double>(i); });
@@ -31,20 +35,20 @@ TEST_F(HistoryPolicyTest, NearlyFullBufferGrowsByOneStepAndKeepsEveryRecord)
 {
     monitor->parameters.maxHistoryGraphSamples = 1'296'000;
     InterfaceEntry& e = makeEntry("eth0", 10000, 9991);
-    monitor->recalculateHistoryGraphDrawBuffer = false;
-    monitor->reallocateAllSampleBuffersIfNeeded();
+    graph().recalculateHistoryGraphDrawBuffer = false;
+    storage().reallocateAllSampleBuffersIfNeeded();
     EXPECT_EQ(e.hgSampleSlotsAllocated, 20000);
     EXPECT_EQ(e.hgDownSampleBuffer.slotCount(), 20000);
     EXPECT_EQ(e.hgSampleAddIndex, 9990);
     EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[9990].value, 9990.0);
     EXPECT_DOUBLE_EQ(e.hgUpSampleBuffer[9990].value, 4995.0);
     EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[9991].start, 0.0);
-    EXPECT_TRUE(monitor->recalculateHistoryGraphDrawBuffer);
+    EXPECT_TRUE(graph().recalculateHistoryGraphDrawBuffer);
 
     // Growth stops at the capacity.
     monitor->parameters.maxHistoryGraphSamples = 25000;
     e.hgSampleAddIndex = 19990;
-    monitor->reallocateBuffersIfNeeded("eth0");
+    storage().reallocateBuffersIfNeeded("eth0");
     EXPECT_EQ(e.hgSampleSlotsAllocated, 25000);
 }
 
@@ -52,14 +56,14 @@ TEST_F(HistoryPolicyTest, BufferAtCapacityShedsItsOldestFivePercent)
 {
     monitor->parameters.maxHistoryGraphSamples = 30000;
     InterfaceEntry& e = makeEntry("eth0", 30000, 29991);
-    monitor->selectedRawArrayIndex = 12;
-    monitor->reallocateBuffersIfNeeded("eth0");
+    graph().selectedRawArrayIndex = 12;
+    storage().reallocateBuffersIfNeeded("eth0");
     EXPECT_EQ(e.hgSampleAddIndex, 28499);
     EXPECT_EQ(e.hgSampleSlotsAllocated, 30000);
     EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[0].value, 1491.0);
     EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[28499].value, 29990.0);
     EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[28500].start, 0.0);
-    EXPECT_EQ(monitor->selectedRawArrayIndex, -1);
+    EXPECT_EQ(graph().selectedRawArrayIndex, -1);
 }
 
 TEST_F(HistoryPolicyTest, CapacityCutKeepsTheNewestOnePercentOfTheNewCapacity)
@@ -68,7 +72,7 @@ TEST_F(HistoryPolicyTest, CapacityCutKeepsTheNewestOnePercentOfTheNewCapacity)
     InterfaceEntry& single = makeEntry("single", 50000, 1);  // one record: left as it is
     InterfaceEntry& small = makeEntry("small", 10000, 500);   // within the capacity
     monitor->parameters.maxHistoryGraphSamples = 43200;
-    monitor->cutSampleBuffersToCapacity();
+    storage().cutSampleBuffersToCapacity();
     EXPECT_EQ(big.hgSampleSlotsAllocated, 43200);
     EXPECT_EQ(big.hgSampleAddIndex, 431);
     EXPECT_DOUBLE_EQ(big.hgDownSampleBuffer[0].value, 99569.0);
@@ -82,18 +86,18 @@ TEST_F(HistoryPolicyTest, BadInputToDropAndExpandIsLoggedAndAnswersNone)
 {
     InterfaceEntry& e = makeEntry("eth0", 100, 50);
     SampleBuffer none;
-    EXPECT_FALSE(monitor->dropOldesdHG_sampleBuffer(none, 10, 0.5, 100));
-    EXPECT_FALSE(monitor->dropOldesdHG_sampleBuffer(e.hgDownSampleBuffer, 0, 0.5, 100));
+    EXPECT_FALSE(storage().dropOldesdHG_sampleBuffer(none, 10, 0.5, 100));
+    EXPECT_FALSE(storage().dropOldesdHG_sampleBuffer(e.hgDownSampleBuffer, 0, 0.5, 100));
     EXPECT_TRUE(env.log.contains("Error detected in dropOldesdHG_sampleBuffer, in: (nil) hgSampleAddIndex: 10"));
     EXPECT_TRUE(env.log.contains("hgSampleAddIndex: 0"));
-    monitor->selectedRawArrayIndex = 3;
-    EXPECT_FALSE(monitor->dropOldesdHG_sampleBuffer(e.hgDownSampleBuffer, 49, 0.0, 100));
-    EXPECT_FALSE(monitor->dropOldesdHG_sampleBuffer(e.hgDownSampleBuffer, 49, 1.5, 100));
-    EXPECT_EQ(monitor->selectedRawArrayIndex, -1);
+    graph().selectedRawArrayIndex = 3;
+    EXPECT_FALSE(storage().dropOldesdHG_sampleBuffer(e.hgDownSampleBuffer, 49, 0.0, 100));
+    EXPECT_FALSE(storage().dropOldesdHG_sampleBuffer(e.hgDownSampleBuffer, 49, 1.5, 100));
+    EXPECT_EQ(graph().selectedRawArrayIndex, -1);
 
-    EXPECT_FALSE(monitor->expandHG_DataBuffer(e.hgDownSampleBuffer, 0, 200));
+    EXPECT_FALSE(storage().expandHG_DataBuffer(e.hgDownSampleBuffer, 0, 200));
     EXPECT_TRUE(env.log.contains("Invalid input to expandHG_DataBuffer, hgSampleSlotsToAllocate: 200 hgSampleAddIndex: 0"));
-    SampleBuffer fresh = monitor->expandHG_DataBuffer(none, 10, 200);
+    SampleBuffer fresh = storage().expandHG_DataBuffer(none, 10, 200);
     EXPECT_EQ(fresh.slotCount(), 200);
     EXPECT_TRUE(env.log.contains("Memory not allocated as expected in expandHG_DataBuffer"));
     EXPECT_DOUBLE_EQ(e.hgDownSampleBuffer[49].value, 49.0);  // the old buffer is untouched
@@ -102,23 +106,25 @@ TEST_F(HistoryPolicyTest, BadInputToDropAndExpandIsLoggedAndAnswersNone)
 TEST_F(HistoryPolicyTest, AddIndexPastTheEndCopiesOnlyRecordsPresent)
 {
     InterfaceEntry& e = makeEntry("eth0", 100, 100);
-    auto dropped = monitor->dropOldesdHG_sampleBuffer(e.hgDownSampleBuffer, 150, 0.5, 100);
+    auto dropped = storage().dropOldesdHG_sampleBuffer(e.hgDownSampleBuffer, 150, 0.5, 100);
     ASSERT_TRUE(dropped);
     EXPECT_EQ(dropped->addIndex, 49);
     EXPECT_DOUBLE_EQ(dropped->buffer[49].value, 99.0);
-    SampleBuffer expanded = monitor->expandHG_DataBuffer(e.hgDownSampleBuffer, 150, 120);
+    SampleBuffer expanded = storage().expandHG_DataBuffer(e.hgDownSampleBuffer, 150, 120);
     EXPECT_DOUBLE_EQ(expanded[99].value, 99.0);
     EXPECT_DOUBLE_EQ(expanded[100].start, 0.0);
 }
 
 class MemoryReliefTest : public HistoryPolicyTest {
 protected:
-    // Ten interfaces; "k0" is first in the table and most viewed, then k1 ... k9 less and less.
+    // Ten interfaces with status menu items; "k0" is first in the table and most viewed, then
+    // k1 ... k9 less and less.
     void makeTenViewedInterfaces()
     {
         for (int i = 0; i < 10; ++i) {
             InterfaceEntry& e = makeEntry("k" + std::to_string(i), 100, 10);
             e.durationDisplayedOnHG = 100.0 - i;
+            monitor->addNICToStatusMenu("k" + std::to_string(i));
         }
     }
     std::set<std::string> keys() const
@@ -130,7 +136,7 @@ protected:
     // The next allocation fails, so the relief step runs; later ones succeed.
     void failTheNextAllocation()
     {
-        monitor->callocFunction = [failures = 1](std::size_t n, std::size_t size) mutable -> void* {
+        storage().callocFunction = [failures = 1](std::size_t n, std::size_t size) mutable -> void* {
             if (failures > 0) {
                 --failures;
                 return nullptr;
@@ -144,11 +150,12 @@ TEST_F(MemoryReliefTest, FirstReliefStepDropsTheThreeLeastViewedOfTen)
 {
     makeTenViewedInterfaces();
     failTheNextAllocation();
-    void* block = monitor->VRPsmartcalloc(1000, 24);
+    void* block = storage().VRPsmartcalloc(1000, 24);
     ASSERT_NE(block, nullptr);
     std::free(block);
     EXPECT_EQ(keys(), (std::set<std::string>{"k0", "k1", "k2", "k3", "k4", "k5", "k6"}));
-    EXPECT_TRUE(monitor->recalculateHistoryGraphDrawBuffer);
+    EXPECT_EQ(monitor->statusMenu().items().size(), 7u);  // removed through the monitor, items and all
+    EXPECT_TRUE(graph().recalculateHistoryGraphDrawBuffer);
     EXPECT_TRUE(delegate.appliedTags.empty());
 }
 
@@ -159,13 +166,13 @@ TEST_F(MemoryReliefTest, ReliefAlternatesWithShorterHistoriesThenAlertsAndTermin
     int cuts = 0;
     delegate.onApplyTag = [&](std::int64_t) {
         ++cuts;
-        monitor->cutSampleBuffersToCapacity();  // what the controller's capacity change does
+        storage().cutSampleBuffersToCapacity();  // what the controller's capacity change does
     };
-    monitor->callocFunction = [](std::size_t, std::size_t) -> void* { return nullptr; };
+    storage().callocFunction = [](std::size_t, std::size_t) -> void* { return nullptr; };
     int terminated = 0;
-    monitor->terminateApplication = [&] { ++terminated; };
+    storage().terminateApplication = [&] { ++terminated; };
 
-    EXPECT_EQ(monitor->VRPsmartcalloc(1000, 24), nullptr);
+    EXPECT_EQ(storage().VRPsmartcalloc(1000, 24), nullptr);
     EXPECT_EQ(terminated, 1);
     // Odd steps 1, 3, 5, 7, 9 apply the next shorter length; the stored tag stays 5.
     EXPECT_EQ(delegate.appliedTags, (std::vector<std::int64_t>{4, 4, 4, 4, 4}));
@@ -182,11 +189,11 @@ TEST_F(MemoryReliefTest, ShortHistoryTagsAreNotShortenedFurther)
 {
     for (std::int64_t tag : {0, 1}) {
         delegate.historyLengthTag = tag;
-        monitor->reduceSampleBufferSizeForAllMaxedNics();
+        storage().reduceSampleBufferSizeForAllMaxedNics();
     }
     EXPECT_TRUE(delegate.appliedTags.empty());
     delegate.historyLengthTag = 2;
-    monitor->reduceSampleBufferSizeForAllMaxedNics();
+    storage().reduceSampleBufferSizeForAllMaxedNics();
     EXPECT_EQ(delegate.appliedTags, (std::vector<std::int64_t>{1}));
 }
 
@@ -196,7 +203,7 @@ TEST_F(MemoryReliefTest, RankingsOfThreeToNineLoseTwo)
         SCOPED_TRACE(count);
         monitor->masterNIClookup.clear();
         for (int i = 0; i < count; ++i) makeEntry("k" + std::to_string(i), 10, 1).durationDisplayedOnHG = 100.0 - i;
-        monitor->dropLeastViewedSampleBuffers();
+        storage().dropLeastViewedSampleBuffers();
         EXPECT_EQ(static_cast<int>(monitor->masterNIClookup.size()), count < 3 ? count : count - 2);
     }
 }
@@ -209,119 +216,11 @@ TEST_F(MemoryReliefTest, TheInterfaceBeingGrownSurvivesReliefThatWouldDropIt)
     monitor->parameters.maxHistoryGraphSamples = 1000;
     monitor->parameters.hgSampleBufferIncrementSize = 100;
     failTheNextAllocation();
-    monitor->reallocateBuffersIfNeeded("k9");
+    storage().reallocateBuffersIfNeeded("k9");
     ASSERT_EQ(monitor->masterNIClookup.count("k9"), 1u);
     EXPECT_EQ(leastViewed.hgSampleSlotsAllocated, 200);
     EXPECT_DOUBLE_EQ(leastViewed.hgDownSampleBuffer[94].value, 94.0);
     EXPECT_EQ(monitor->masterNIClookup.count("k8"), 0u);  // the others still went
-}
-
-class DrawBufferTest : public HistoryPolicyTest {
-protected:
-    DrawBufferTest() { monitor->historyGraphViewWidth = 900.0; }  // 850 columns
-    void generate(const InterfaceEntry& e)
-    {
-        monitor->recalculateHistoryGraphDrawBuffer = true;
-        monitor->generateHistoryGraphDrawingDataConcurrentlyForNicDict(e);
-    }
-    std::vector<std::int64_t> drawn() const
-    {
-        return {monitor->hgDownDrawBuffer.begin(), monitor->hgDownDrawBuffer.begin() + (monitor->hgDrawAddIndex + 1)};
-    }
-};
-
-TEST_F(DrawBufferTest, EmptyHistoryNoViewAndOneRecord)
-{
-    InterfaceEntry& e = makeEntry("eth0", 100, 0);
-    generate(e);
-    EXPECT_EQ(monitor->hgDrawAddIndex, -1);
-    EXPECT_EQ(monitor->hgDrawBufferMaxSlots, 120);
-    EXPECT_EQ(monitor->hgDownDrawBuffer.size(), 120u);
-    EXPECT_FALSE(monitor->recalculateHistoryGraphDrawBuffer);
-
-    fillHistory(e, 1, [](std::int64_t) { return 5.0; });
-    generate(e);
-    EXPECT_EQ(drawn(), (std::vector<std::int64_t>{0}));
-    EXPECT_EQ(monitor->hgDrawBufferMaxSlots, 121);
-    EXPECT_EQ(delegate.beeps, 0);
-
-    monitor->historyGraphViewWidth.reset();  // headless: nothing to draw into
-    generate(e);
-    EXPECT_EQ(monitor->hgDrawAddIndex, -1);
-
-    InterfaceEntry unbuffered;
-    unbuffered.hgSampleAddIndex = 40;
-    monitor->historyGraphViewWidth = 900.0;
-    generate(unbuffered);
-    EXPECT_EQ(monitor->hgDrawAddIndex, -1);
-}
-
-TEST_F(DrawBufferTest, WindowOutsideTheDataGivesEmptyDrawBuffers)
-{
-    InterfaceEntry& e = makeEntry("eth0", 100, 0);
-    fillHistory(e, 50, [](std::int64_t i) { return static_cast<double>(i); }, 86400.0);  // ended a day ago
-    monitor->hgGraphWidthPercentage = 0.1;
-    monitor->hgScrollPercentage = 1.0;  // the newest tenth of the time: after every record
-    generate(e);
-    EXPECT_EQ(monitor->hgDrawAddIndex, -1);
-    EXPECT_EQ(delegate.beeps, 0);
-
-    monitor->hgScrollPercentage = 0.0;  // the oldest tenth holds every record
-    generate(e);
-    EXPECT_EQ(monitor->hgDrawAddIndex, 49);
-}
-
-TEST_F(DrawBufferTest, ShortSpanMapsRecordsInOrderWithinTheRange)
-{
-    InterfaceEntry& e = makeEntry("eth0", 1000, 0);
-    fillHistory(e, 500, [](std::int64_t i) { return static_cast<double>(i % 17); });
-    generate(e);
-    const auto indexes = drawn();
-    ASSERT_FALSE(indexes.empty());
-    EXPECT_LE(static_cast<std::int64_t>(indexes.size()), 500);
-    EXPECT_TRUE(std::is_sorted(indexes.begin(), indexes.end()));
-    EXPECT_EQ(indexes.back(), 499);
-    EXPECT_EQ(monitor->selectedHistoryGraphRawSampleCount, 500);
-    EXPECT_EQ(monitor->hgDrawBufferMaxSlots, static_cast<std::int64_t>(indexes.size()) + 120);
-    EXPECT_EQ(monitor->hgUpDrawBuffer.size(), monitor->hgDownDrawBuffer.size());
-}
-
-TEST_F(DrawBufferTest, LongSpanKeepsItsPeaksWhateverTheProcessorCount)
-{
-    InterfaceEntry& e = makeEntry("eth0", 50000, 0);
-    const std::set<std::int64_t> spikes = {1000, 17000, 33333, 49000};
-    fillHistory(e, 50000, [&](std::int64_t i) { return spikes.count(i) ? 1e9 : 10.0 + static_cast<double>(i % 5); });
-    std::vector<std::int64_t> single;
-    for (unsigned processors : {1u, 4u, 16u}) {
-        SCOPED_TRACE(processors);
-        env.systemInfo.processors = processors;
-        generate(e);
-        const auto indexes = drawn();
-        EXPECT_GE(indexes.size(), 840u);
-        EXPECT_LE(indexes.size(), 852u);
-        EXPECT_TRUE(std::is_sorted(indexes.begin(), indexes.end()));
-        for (std::int64_t spike : spikes) EXPECT_NE(std::find(indexes.begin(), indexes.end(), spike), indexes.end()) << spike;
-        const std::vector<std::int64_t> up(monitor->hgUpDrawBuffer.begin(), monitor->hgUpDrawBuffer.begin() + (monitor->hgDrawAddIndex + 1));
-        EXPECT_EQ(up, indexes);  // upload values are half the download ones: same peaks
-        EXPECT_FALSE(env.log.contains("Index pair error"));
-        EXPECT_EQ(delegate.beeps, 0);
-    }
-}
-
-TEST_F(DrawBufferTest, RunningGenerationMakesASecondRequestReturn)
-{
-    InterfaceEntry& e = makeEntry("eth0", 100, 0);
-    fillHistory(e, 50, [](std::int64_t i) { return static_cast<double>(i); });
-    monitor->generatingDrawData = true;
-    generate(e);
-    EXPECT_TRUE(monitor->recalculateHistoryGraphDrawBuffer);
-    EXPECT_EQ(monitor->hgDrawAddIndex, -1);
-
-    monitor->generatingDrawData = false;
-    monitor->selectedPeaksNetworkBSDName = "eth0";
-    monitor->updateDrawingArraysForCurrentHistoryGraph();
-    EXPECT_EQ(monitor->hgDrawAddIndex, 49);
-    EXPECT_FALSE(monitor->generatingDrawData);
 }
 
 }  // namespace
