@@ -1,6 +1,8 @@
 #include "program/DesktopProgram.h"
 
 #include "app/Settings.h"
+#include "base/StderrLogger.h"
+#include "program/ConfigFolderClaim.h"
 #include "program/ControllerOptions.h"
 #include "program/SystemPlatform.h"
 #include "program/UnixSignalWatcher.h"
@@ -12,10 +14,18 @@ namespace vantorel {
 
 int runDesktopProgram(const CommandLine& options, int argc, char** argv)
 {
+    StderrLogger log;
+    FolderLayout folders = FolderLayout::resolve(options.configDir, options.dataDir, processEnvironment);
+    // Before anything reads or writes the preferences, so a refused start touches no file.
+    const ConfigFolderClaim claim = ConfigFolderClaim::take(folders.configDirectory, log);
+    if (claim.refusal) {
+        log.error(*claim.refusal);
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName("Vantorel");
     QApplication::setQuitOnLastWindowClosed(false);
-    SystemPlatform system(options, true);
+    SystemPlatform system(log, std::move(folders), true);
     Settings settings(system.preferences());
     DesktopShell shell(system.platform(), settings, controllerOptions(system), [] { QCoreApplication::quit(); });
     UnixSignalWatcher signalWatcher([&](int) { shell.quit(); });

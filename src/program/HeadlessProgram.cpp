@@ -1,5 +1,7 @@
 #include "program/HeadlessProgram.h"
 
+#include "base/StderrLogger.h"
+#include "program/ConfigFolderClaim.h"
 #include "program/ControllerOptions.h"
 #include "program/SystemPlatform.h"
 #include "program/UnixSignalWatcher.h"
@@ -27,8 +29,16 @@ void HeadlessProgram::showStatusMessage(const std::string& text)
 
 int HeadlessProgram::run(const CommandLine& options, int argc, char** argv)
 {
+    StderrLogger log;
+    FolderLayout folders = FolderLayout::resolve(options.configDir, options.dataDir, processEnvironment);
+    // Before anything reads or writes the preferences, so a refused start touches no file.
+    const ConfigFolderClaim claim = ConfigFolderClaim::take(folders.configDirectory, log);
+    if (claim.refusal) {
+        log.error(*claim.refusal);
+        return 1;
+    }
     QCoreApplication application(argc, argv);
-    SystemPlatform system(options, false);
+    SystemPlatform system(log, std::move(folders), false);
     Settings settings(system.preferences());
     HeadlessProgram program(system.platform(), settings, controllerOptions(system), stdout);
     UnixSignalWatcher signalWatcher([&](int) {

@@ -27,8 +27,8 @@ std::unique_ptr<PowerEvents> systemPowerEvents(RunLoop& runLoop, Logger& log)
 
 }  // namespace
 
-SystemPlatform::SystemPlatform(const CommandLine& options, bool withWindows)
-    : files_(FolderLayout::resolve(options.configDir, options.dataDir, processEnvironment)),
+SystemPlatform::SystemPlatform(Logger& log, FolderLayout folders, bool withWindows)
+    : log_(log), files_(std::move(folders)),
       preferences_(files_.preferencesFile(), log_), powerEvents_(systemPowerEvents(runLoop_, log_)),
       dialogs_(withWindows ? std::unique_ptr<Dialogs>(std::make_unique<QtDialogs>())
                            : std::make_unique<HeadlessDialogs>(log_)),
