@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "base/StderrLogger.h"
+#include "platform/qt/QtMessageLog.h"
 #include "program/ConfigFolderClaim.h"
 #include "program/ControllerOptions.h"
 #include "program/SystemPlatform.h"
@@ -22,6 +23,8 @@ int runDesktopProgram(const CommandLine& options, int argc, char** argv)
         log.error(*claim.refusal);
         return 1;
     }
+    // Qt's own warnings (from creating the application object on) become log lines too.
+    QtMessageLog qtMessages(log);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Vantorel");
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,6 +1,7 @@
 #include "program/HeadlessProgram.h"
 
 #include "base/StderrLogger.h"
+#include "platform/qt/QtMessageLog.h"
 #include "program/ConfigFolderClaim.h"
 #include "program/ControllerOptions.h"
 #include "program/SystemPlatform.h"
@@ -37,6 +38,8 @@ int HeadlessProgram::run(const CommandLine& options, int argc, char** argv)
         log.error(*claim.refusal);
         return 1;
     }
+    // Qt's own warnings (from creating the application object on) become log lines too.
+    QtMessageLog qtMessages(log);
     QCoreApplication application(argc, argv);
     SystemPlatform system(log, std::move(folders), false);
     Settings settings(system.preferences());

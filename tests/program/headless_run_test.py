@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Drives `vantorel --headless` with its own folders and testing switched off: what it leaves
 behind (the preferences file read back with plistlib, the launch counter increased once per launch
-in its stored form, a decimal string), and a second start on the same configuration folder, which must be refused without touching a
+in its stored form, a decimal string), what it writes to standard error (only `vantorel:` lines),
+and a second start on the same configuration folder, which must be refused without touching a
 file of the first."""
 import os
 import plistlib
 import queue
+import re
 import signal
 import subprocess
 import sys
@@ -14,6 +16,7 @@ import threading
 import time
 
 program = sys.argv[1]
+LOG_LINE = re.compile(r"^vantorel: (debug|info|warning|error): \S")
 
 
 def headless_env(extra=None):
@@ -71,6 +74,12 @@ def run_once(config, data, extra_args=(), extra_env=None):
     return run.stop()
 
 
+def assert_only_log_lines(err):
+    assert err, "nothing on standard error"
+    for line in err.splitlines():
+        assert LOG_LINE.match(line), "not a log line on standard error: %r\n%s" % (line, err)
+
+
 def preferences(config):
     with open(os.path.join(config, "preferences.plist"), "rb") as f:
         return plistlib.load(f)
@@ -98,6 +107,7 @@ with tempfile.TemporaryDirectory() as root:
 
     out, err = run_once(config, data)
     assert "Display User Manual?" in err and '"Cancel"' in err, err
+    assert_only_log_lines(err)
     prefs = preferences(config)
     assert prefs["totalAppLaunches"] == "1", prefs
     assert prefs["ACT_state"] == "0", prefs
@@ -120,6 +130,7 @@ with tempfile.TemporaryDirectory() as root:
     assert snapshot(config, data) == before, "the refused start changed a file of the running one"
     assert not os.path.exists(os.path.join(root, "other")), "the refused start made its data folder"
     out, err = first.stop()
+    assert_only_log_lines(err)
     assert preferences(config)["totalAppLaunches"] == "4", preferences(config)
     # Once the first has quit, the folder is free again.
     run_once(config, data)
@@ -130,14 +141,21 @@ with tempfile.TemporaryDirectory() as root:
     fallback = Run(["--config-dir", config, "--data-dir", data], env)
     fallback.wait_for_output("activity: ")
     out, err = fallback.stop()
-    assert err.count("no display reachable; running headless") == 1, err
+    assert err.count("vantorel: info: no display reachable; running headless\n") == 1, err
+    assert_only_log_lines(err)
 
     # A corrupt preferences file is moved aside, not destroyed, and the program still starts.
     with open(os.path.join(config, "preferences.plist"), "wb") as f:
         f.write(b"<?xml version='1.0'?><plist><dict><key>broken")
     out, err = run_once(config, data)
+    assert_only_log_lines(err)
     aside = [name for name in os.listdir(config) if name.startswith("preferences.plist.corrupt-")]
     assert len(aside) == 1, os.listdir(config)
     assert preferences(config)["totalAppLaunches"] == "1"
+
+# Options it does not understand are refused on one log line, before any folder is looked at.
+refused = subprocess.run([program, "--headless", "--bogus"], capture_output=True, text=True, env=headless_env(), timeout=60)
+assert refused.returncode == 2, refused
+assert refused.stderr == "vantorel: error: unknown option --bogus (vantorel --help lists the options)\n", refused.stderr
 
 print("headless run: ok")
