@@ -28,7 +28,7 @@ int runDesktopProgram(const CommandLine& options, int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName("Vantorel");
     QApplication::setQuitOnLastWindowClosed(false);
-    SystemPlatform system(log, std::move(folders), true);
+    SystemPlatform system(log, std::move(folders), {.withWindows = true, .speakAloud = true});
     Settings settings(system.preferences());
     DesktopShell shell(system.platform(), settings, controllerOptions(system), [] { QCoreApplication::quit(); });
     UnixSignalWatcher signalWatcher([&](int) { shell.quit(); });

@@ -41,7 +41,7 @@ int HeadlessProgram::run(const CommandLine& options, int argc, char** argv)
     // Qt's own warnings (from creating the application object on) become log lines too.
     QtMessageLog qtMessages(log);
     QCoreApplication application(argc, argv);
-    SystemPlatform system(log, std::move(folders), false);
+    SystemPlatform system(log, std::move(folders), {.withWindows = false, .speakAloud = options.speak});
     Settings settings(system.preferences());
     HeadlessProgram program(system.platform(), settings, controllerOptions(system), stdout);
     UnixSignalWatcher signalWatcher([&](int) {

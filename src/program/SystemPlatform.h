@@ -21,11 +21,17 @@ namespace vantorel {
 
 // The platform of a real run: the Qt and Linux implementations of every platform interface, on
 // `folders` (whose configuration folder the caller has claimed) and the program's log. Made once
-// the Qt application object exists; `withWindows` chooses Qt dialogs and the desktop's browser,
-// else questions answered by policy and URLs only logged.
+// the Qt application object exists.
 class SystemPlatform {
 public:
-    SystemPlatform(Logger& log, FolderLayout folders, bool withWindows);
+    struct Mode {
+        // Qt dialogs and the desktop's browser, else questions answered by policy and URLs logged.
+        bool withWindows = false;
+        // The speech engine, which contacts the speech and audio servers; else spoken texts are
+        // logged, one line each. Windows always speak.
+        bool speakAloud = false;
+    };
+    SystemPlatform(Logger& log, FolderLayout folders, Mode mode);
     ~SystemPlatform();
     SystemPlatform(const SystemPlatform&) = delete;
     SystemPlatform& operator=(const SystemPlatform&) = delete;

@@ -9,6 +9,7 @@ import plistlib
 import queue
 import re
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -80,6 +81,27 @@ def assert_only_log_lines(err):
         assert LOG_LINE.match(line), "not a log line on standard error: %r\n%s" % (line, err)
 
 
+class FakeAudioServer:
+    """A socket where the program's audio client is sent (PULSE_SERVER); counts who connects."""
+
+    def __init__(self, path):
+        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.server.bind(path)
+        self.server.listen(8)
+        self.env = {"PULSE_SERVER": "unix:" + path}
+        self.connections = 0
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
+                return
+            self.connections += 1
+            connection.close()
+
+
 def preferences(config):
     with open(os.path.join(config, "preferences.plist"), "rb") as f:
         return plistlib.load(f)
@@ -143,6 +165,16 @@ with tempfile.TemporaryDirectory() as root:
     out, err = fallback.stop()
     assert err.count("vantorel: info: no display reachable; running headless\n") == 1, err
     assert_only_log_lines(err)
+
+    # Without windows no audio server is contacted unless --speak asks for spoken announcements.
+    audio = FakeAudioServer(os.path.join(root, "audio.socket"))
+    out, err = run_once(config, data, extra_env=audio.env)
+    assert_only_log_lines(err)
+    assert audio.connections == 0, "the headless program contacted the audio server:\n" + err
+    out, err = run_once(config, data, ["--speak"], extra_env=audio.env)
+    assert_only_log_lines(err)
+    if audio.connections == 0:
+        print("note: no speech engine here; --speak reached no audio server either")
 
     # A corrupt preferences file is moved aside, not destroyed, and the program still starts.
     with open(os.path.join(config, "preferences.plist"), "wb") as f:
