@@ -4,17 +4,29 @@
 #include "platform/qt/QtMessageLog.h"
 #include "program/ConfigFolderClaim.h"
 #include "program/ControllerOptions.h"
+#include "program/StartBanner.h"
 #include "program/SystemPlatform.h"
 #include "program/UnixSignalWatcher.h"
 
 #include <QCoreApplication>
 
+#ifndef VANTOREL_VERSION
+#define VANTOREL_VERSION "0.0.0"
+#endif
+
 namespace vantorel {
 
 HeadlessProgram::HeadlessProgram(Platform& platform, Settings& settings, connectionStatus::Options options,
                                  std::FILE* out)
-    : controller_(platform, settings, *this, std::move(options)), writer_(controller_.activityLog(), platform.runLoop, out)
+    : files_(platform.files), controller_(platform, settings, *this, std::move(options)),
+      writer_(controller_.activityLog(), platform.runLoop, out)
 {
+}
+
+void HeadlessProgram::start()
+{
+    writer_.write("status", StartBanner::of(VANTOREL_VERSION, files_.layout(), controller_.connectionTestCenter()).text());
+    controller_.applicationDidFinishLaunching();
 }
 
 void HeadlessProgram::outageLogChanged(const OutageLog&, const OutageLogEntry* added)

@@ -18,6 +18,7 @@ import time
 
 program = sys.argv[1]
 LOG_LINE = re.compile(r"^vantorel: (debug|info|warning|error): \S")
+STAMP = r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d"
 
 
 def headless_env(extra=None):
@@ -102,6 +103,15 @@ class FakeAudioServer:
             connection.close()
 
 
+def assert_banner(out, config, data, regime, method, interval, testing):
+    """The first line of standard output names the program, its folders and how it tests."""
+    first = out.splitlines()[0]
+    expected = ('vantorel [0-9.]+ started; config folder "%s"; data folder "%s"; Test Regime "%s"; method %s; '
+                'interval %s s; testing %s' % tuple(map(re.escape, (config, data, regime, method, interval, testing))))
+    assert re.fullmatch(STAMP + " status: " + expected, first), first
+    assert sum(" status: vantorel " in line for line in out.splitlines()) == 1, out
+
+
 def preferences(config):
     with open(os.path.join(config, "preferences.plist"), "rb") as f:
         return plistlib.load(f)
@@ -130,6 +140,7 @@ with tempfile.TemporaryDirectory() as root:
     out, err = run_once(config, data)
     assert "Display User Manual?" in err and '"Cancel"' in err, err
     assert_only_log_lines(err)
+    assert_banner(out, config, data, "Default", "0 (smart)", "60", "off")
     prefs = preferences(config)
     assert prefs["totalAppLaunches"] == "1", prefs
     assert prefs["ACT_state"] == "0", prefs
@@ -165,6 +176,14 @@ with tempfile.TemporaryDirectory() as root:
     out, err = fallback.stop()
     assert err.count("vantorel: info: no display reachable; running headless\n") == 1, err
     assert_only_log_lines(err)
+
+    # The banner follows the stored testing settings (ping only, every 10 minutes).
+    other_config = os.path.join(root, "other config")
+    os.makedirs(other_config)
+    with open(os.path.join(other_config, "preferences.plist"), "wb") as f:
+        plistlib.dump({"ACT_state": "0", "ConnectionTestMethodTag": "2", "ConnectionTestIntervalTag": "9"}, f)
+    out, err = run_once(other_config, data)
+    assert_banner(out, other_config, data, "Default", "2 (ping)", "600", "off")
 
     # Without windows no audio server is contacted unless --speak asks for spoken announcements.
     audio = FakeAudioServer(os.path.join(root, "audio.socket"))
