@@ -130,6 +130,19 @@ def snapshot(*folders):
     return files
 
 
+def settled_snapshot(*folders):
+    """A snapshot once the running program has stopped writing for a moment."""
+    deadline = time.monotonic() + 30
+    previous = snapshot(*folders)
+    while True:
+        time.sleep(0.3)
+        current = snapshot(*folders)
+        if current == previous:
+            return current
+        assert time.monotonic() < deadline, "the running program keeps writing"
+        previous = current
+
+
 with tempfile.TemporaryDirectory() as root:
     config = os.path.join(root, "config")
     data = os.path.join(root, "data")
@@ -153,7 +166,7 @@ with tempfile.TemporaryDirectory() as root:
     # the first one's files changes, not even the lock file naming it.
     first = headless(config, data)
     first.wait_for_output("activity: ")
-    before = snapshot(config, data)
+    before = settled_snapshot(config, data)
     second = subprocess.run([program, "--headless", "--config-dir", config, "--data-dir", os.path.join(root, "other")],
                             capture_output=True, text=True, env=headless_env(), timeout=60)
     assert second.returncode != 0, second
