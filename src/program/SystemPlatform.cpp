@@ -40,10 +40,11 @@ SystemPlatform::SystemPlatform(Logger& log, FolderLayout folders, Mode mode)
     : log_(log), files_(std::move(folders)),
       preferences_(files_.preferencesFile(), log_), powerEvents_(systemPowerEvents(runLoop_, log_)),
       dialogs_(mode.withWindows ? std::unique_ptr<Dialogs>(std::make_unique<QtDialogs>())
-                           : std::make_unique<HeadlessDialogs>(log_)),
+                                : std::make_unique<HeadlessDialogs>(log_)),
       desktop_(mode.withWindows ? std::unique_ptr<Desktop>(std::make_unique<QtDesktop>(log_))
-                           : std::make_unique<LoggingDesktop>(log_)),
-      http_(makeHttpClient(VANTOREL_VERSION)), speech_(systemSpeech(mode, log_, runLoop_)), notifier_(makeNotifier(log_)),
+                                : std::make_unique<LoggingDesktop>(log_)),
+      http_(makeHttpClient(VANTOREL_VERSION)), speech_(systemSpeech(mode, log_, runLoop_)),
+      notifier_(makeNotifier(log_)),
       internetReachability_(makeReachability(runLoop_, log_, Reachability::kDefaultRouteAddress)),
       wifiReachability_(makeReachability(runLoop_, log_, Reachability::kLinkLocalAddress)),
       platform_{runLoop_,           files_,  *dialogs_,   systemInfo_, *powerEvents_,          *desktop_,
