@@ -1,11 +1,11 @@
 #pragma once
 
-#include "base/Logger.h"
-#include "platform/linux/InstanceLock.h"
-
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "base/Logger.h"
+#include "platform/linux/InstanceLock.h"
 
 namespace vantorel {
 

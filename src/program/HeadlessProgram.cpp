@@ -25,7 +25,8 @@ HeadlessProgram::HeadlessProgram(Platform& platform, Settings& settings, connect
 
 void HeadlessProgram::start()
 {
-    writer_.write("status", StartBanner::of(VANTOREL_VERSION, files_.layout(), controller_.connectionTestCenter()).text());
+    const auto banner = StartBanner::of(VANTOREL_VERSION, files_.layout(), controller_.connectionTestCenter());
+    writer_.write("status", banner.text());
     controller_.applicationDidFinishLaunching();
 }
 

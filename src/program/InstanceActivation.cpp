@@ -32,7 +32,8 @@ std::uint64_t stableHash(const std::string& text)
 QString activationSocketName(const std::filesystem::path& configFolder, const std::optional<std::string>& runtimeFolder)
 {
     std::error_code error;
-    std::filesystem::path folder = std::filesystem::weakly_canonical(std::filesystem::absolute(configFolder, error), error);
+    std::filesystem::path folder =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(configFolder, error), error);
     if (error || folder.empty()) folder = configFolder.lexically_normal();
     char key[17];
     std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(stableHash(folder.string())));

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/Logger.h"
-
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -9,6 +7,8 @@
 
 #include <QLocalServer>
 #include <QString>
+
+#include "base/Logger.h"
 
 namespace vantorel {
 
@@ -21,7 +21,8 @@ namespace vantorel {
 // there is one, else in the temporary folder with the user id in its name. Keyed by the folder's
 // canonical path, so every spelling of one folder meets at one socket, and short enough for a
 // socket address however long the folder's path is.
-QString activationSocketName(const std::filesystem::path& configFolder, const std::optional<std::string>& runtimeFolder);
+QString activationSocketName(const std::filesystem::path& configFolder,
+                             const std::optional<std::string>& runtimeFolder);
 
 // Listens for requests while it lives; main thread. Only the holder of the folder's lock makes
 // one, so a socket file already there was left by a holder that crashed and is replaced.

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "connection/connectionTester.h"
-#include "platform/Files.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include "connection/connectionTester.h"
+#include "platform/Files.h"
 
 namespace vantorel {
 

@@ -33,7 +33,8 @@ TEST(StartBannerTest, EveryMethodByNumberAndShortName)
         banner.intervalSeconds = 600;
         banner.testing = true;
         const std::string text = banner.text();
-        EXPECT_NE(text.find(std::string("; method ") + shown + "; interval 600 s; testing on"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("; method ") + shown + "; interval 600 s; testing on"), std::string::npos)
+            << text;
     }
 }
 

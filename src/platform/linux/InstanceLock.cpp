@@ -57,7 +57,8 @@ InstanceLock::Attempt InstanceLock::acquire(const std::filesystem::path& folder)
 
     // A process id left by an earlier holder is replaced, never appended to.
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd.get(), 0) != 0 || ::pwrite(fd.get(), pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
+    if (::ftruncate(fd.get(), 0) != 0 ||
+        ::pwrite(fd.get(), pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
         return failure("cannot write " + file.string(), errno);
 
     Attempt attempt;

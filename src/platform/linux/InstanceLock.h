@@ -1,12 +1,12 @@
 #pragma once
 
-#include "base/UniqueFd.h"
-
 #include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "base/UniqueFd.h"
 
 namespace vantorel {
 

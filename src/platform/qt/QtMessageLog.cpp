@@ -15,7 +15,8 @@ std::atomic<Logger*> target{nullptr};
 
 void forward(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (Logger* log = target.load()) log->log(QtMessageLog::levelFor(type), QtMessageLog::textFor(context.category, message));
+    if (Logger* log = target.load())
+        log->log(QtMessageLog::levelFor(type), QtMessageLog::textFor(context.category, message));
 }
 
 }  // namespace

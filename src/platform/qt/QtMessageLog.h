@@ -1,10 +1,10 @@
 #pragma once
 
-#include "base/Logger.h"
-
 #include <string>
 
 #include <QtGlobal>
+
+#include "base/Logger.h"
 
 class QString;
 

@@ -40,8 +40,10 @@ std::vector<std::string> sentinelMessages;
 
 TEST(QtMessageLogTest, ThePreviousHandlerIsBackAfterwards)
 {
-    const QtMessageHandler original = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& message) { sentinelMessages.push_back(message.toStdString()); });
+    const QtMessageHandler original =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            sentinelMessages.push_back(message.toStdString());
+        });
     test::RecordingLogger log;
     {
         QtMessageLog messages(log);
