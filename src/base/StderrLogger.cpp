@@ -1,5 +1,7 @@
 #include "base/StderrLogger.h"
 
+#include "base/LogText.h"
+
 #include <cstdio>
 
 namespace vantorel {
@@ -20,9 +22,10 @@ const char* levelName(LogLevel level)
 void StderrLogger::log(LogLevel level, std::string_view message)
 {
     if (level < minimum_) return;
+    const std::string line = std::string("vantorel: ") + levelName(level) + ": " + foldLineBreaks(message) + "\n";
     std::lock_guard lock(mutex_);
-    std::fprintf(stderr, "vantorel: %s: %.*s\n", levelName(level), static_cast<int>(message.size()),
-                 message.data());
+    std::fwrite(line.data(), 1, line.size(), out_);
+    std::fflush(out_);
 }
 
 }  // namespace vantorel

@@ -2,18 +2,21 @@
 
 #include "base/Logger.h"
 
+#include <cstdio>
 #include <mutex>
 
 namespace vantorel {
 
-// Writes "vantorel: <level>: <message>" lines to standard error.
+// Writes "vantorel: <level>: <message>" lines to standard error (or `out`), one line per message:
+// its line breaks are folded, so every line there carries the prefix.
 class StderrLogger final : public Logger {
 public:
-    explicit StderrLogger(LogLevel minimum = LogLevel::Info) : minimum_(minimum) {}
+    explicit StderrLogger(LogLevel minimum = LogLevel::Info, std::FILE* out = stderr) : minimum_(minimum), out_(out) {}
     void log(LogLevel level, std::string_view message) override;
 
 private:
     LogLevel minimum_;
+    std::FILE* out_;
     std::mutex mutex_;
 };
 

@@ -31,6 +31,8 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments)
             folderValue(result.dataDir);
         } else if (argument == "--headless" && !attached) {
             result.headless = true;
+        } else if (argument == "--speak" && !attached) {
+            result.speak = true;
         } else if ((argument == "--version" || argument == "-v") && !attached) {
             result.showVersion = true;
         } else if ((argument == "--help" || argument == "-h") && !attached) {
@@ -52,6 +54,7 @@ std::string CommandLine::usage()
            "  --config-dir DIR  keep preferences.plist in DIR\n"
            "  --data-dir DIR    keep Test Regimes, Color Themes and Documents in DIR\n"
            "  --headless        run without windows (chosen by itself when no display is reachable)\n"
+           "  --speak           without windows, speak announcements aloud instead of logging them\n"
            "  --version         print the version and exit\n"
            "  --help            print this text and exit\n";
 }

@@ -11,6 +11,8 @@ struct CommandLine {
     std::optional<std::filesystem::path> configDir;
     std::optional<std::filesystem::path> dataDir;
     bool headless = false;
+    // Without windows, speak announcements aloud instead of logging them (windows always speak).
+    bool speak = false;
     bool showVersion = false;
     bool showHelp = false;
     // Set when the arguments could not be understood; says why.

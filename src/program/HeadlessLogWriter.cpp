@@ -1,5 +1,7 @@
 #include "program/HeadlessLogWriter.h"
 
+#include "base/LogText.h"
+
 namespace vantorel {
 
 HeadlessLogWriter::HeadlessLogWriter(ActivityLog& activityLog, RunLoop& runLoop, std::FILE* out)
@@ -13,22 +15,11 @@ HeadlessLogWriter::~HeadlessLogWriter() { activityLog_.removeObserver(observer_)
 
 std::string HeadlessLogWriter::formatLine(Date date, std::string_view kind, std::string_view text)
 {
-    const auto first = text.find_first_not_of("\r\n");
-    const auto last = text.find_last_not_of("\r\n");
-    text = first == std::string_view::npos ? std::string_view() : text.substr(first, last - first + 1);
     std::string line = date.iso8601LocalWithMilliseconds();
     line += ' ';
     line += kind;
     line += ": ";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n' || c == '\r') {
-            while (i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r')) ++i;
-            line += " | ";
-        } else {
-            line += c;
-        }
-    }
+    line += foldLineBreaks(text);
     line += '\n';
     return line;
 }

@@ -18,8 +18,9 @@ public:
     HeadlessProgram(Platform& platform, Settings& settings, connectionStatus::Options options, std::FILE* out);
 
     connectionStatus& controller() { return controller_; }
-    // Starts the controller; the caller then runs the event loop.
-    void start() { controller_.applicationDidFinishLaunching(); }
+    // Writes the start banner as a status line and starts the controller; the caller then runs
+    // the event loop.
+    void start();
     // The quit sequence (SIGINT, SIGTERM).
     void quit() { controller_.applicationShouldTerminate(); }
 
@@ -31,6 +32,7 @@ public:
     void showStatusMessage(const std::string& text) override;
 
 private:
+    const Files& files_;
     connectionStatus controller_;
     // Made after the controller, whose activity log it watches; the controller's first lines come
     // from its start-up, which runs only once the event loop turns.

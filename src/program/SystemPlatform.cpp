@@ -1,6 +1,7 @@
 #include "program/SystemPlatform.h"
 
 #include "platform/HeadlessDialogs.h"
+#include "platform/LoggingSpeech.h"
 #include "platform/linux/ClockGapPowerEvents.h"
 #include "platform/linux/NetlinkReachability.h"
 #include "platform/qt/DBusNotifier.h"
@@ -25,16 +26,25 @@ std::unique_ptr<PowerEvents> systemPowerEvents(RunLoop& runLoop, Logger& log)
     return std::make_unique<ClockGapPowerEvents>(runLoop);
 }
 
+// Without windows nobody may be listening, and an audio server contacted on a server or in a
+// container only fills the log with its failures.
+std::unique_ptr<Speech> systemSpeech(SystemPlatform::Mode mode, Logger& log, RunLoop& runLoop)
+{
+    if (mode.withWindows || mode.speakAloud) return makeSpeech(log, runLoop);
+    return std::make_unique<LoggingSpeech>(log, runLoop);
+}
+
 }  // namespace
 
-SystemPlatform::SystemPlatform(const CommandLine& options, bool withWindows)
-    : files_(FolderLayout::resolve(options.configDir, options.dataDir, processEnvironment)),
+SystemPlatform::SystemPlatform(Logger& log, FolderLayout folders, Mode mode)
+    : log_(log), files_(std::move(folders)),
       preferences_(files_.preferencesFile(), log_), powerEvents_(systemPowerEvents(runLoop_, log_)),
-      dialogs_(withWindows ? std::unique_ptr<Dialogs>(std::make_unique<QtDialogs>())
-                           : std::make_unique<HeadlessDialogs>(log_)),
-      desktop_(withWindows ? std::unique_ptr<Desktop>(std::make_unique<QtDesktop>(log_))
-                           : std::make_unique<LoggingDesktop>(log_)),
-      http_(makeHttpClient(VANTOREL_VERSION)), speech_(makeSpeech(log_, runLoop_)), notifier_(makeNotifier(log_)),
+      dialogs_(mode.withWindows ? std::unique_ptr<Dialogs>(std::make_unique<QtDialogs>())
+                                : std::make_unique<HeadlessDialogs>(log_)),
+      desktop_(mode.withWindows ? std::unique_ptr<Desktop>(std::make_unique<QtDesktop>(log_))
+                                : std::make_unique<LoggingDesktop>(log_)),
+      http_(makeHttpClient(VANTOREL_VERSION)), speech_(systemSpeech(mode, log_, runLoop_)),
+      notifier_(makeNotifier(log_)),
       internetReachability_(makeReachability(runLoop_, log_, Reachability::kDefaultRouteAddress)),
       wifiReachability_(makeReachability(runLoop_, log_, Reachability::kLinkLocalAddress)),
       platform_{runLoop_,           files_,  *dialogs_,   systemInfo_, *powerEvents_,          *desktop_,

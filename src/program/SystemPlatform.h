@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/StderrLogger.h"
+#include "base/Logger.h"
 #include "platform/Dialogs.h"
 #include "platform/Desktop.h"
 #include "platform/Files.h"
@@ -14,18 +14,24 @@
 #include "platform/linux/LinuxInterfaceCounters.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/qt/QtRunLoop.h"
-#include "program/CommandLine.h"
 
 #include <memory>
 
 namespace vantorel {
 
-// The platform of a real run: the Qt and Linux implementations of every platform interface. Made
-// once the Qt application object exists; `withWindows` chooses Qt dialogs and the desktop's
-// browser, else questions answered by policy and URLs only logged.
+// The platform of a real run: the Qt and Linux implementations of every platform interface, on
+// `folders` (whose configuration folder the caller has claimed) and the program's log. Made once
+// the Qt application object exists.
 class SystemPlatform {
 public:
-    SystemPlatform(const CommandLine& options, bool withWindows);
+    struct Mode {
+        // Qt dialogs and the desktop's browser, else questions answered by policy and URLs logged.
+        bool withWindows = false;
+        // The speech engine, which contacts the speech and audio servers; else spoken texts are
+        // logged, one line each. Windows always speak.
+        bool speakAloud = false;
+    };
+    SystemPlatform(Logger& log, FolderLayout folders, Mode mode);
     ~SystemPlatform();
     SystemPlatform(const SystemPlatform&) = delete;
     SystemPlatform& operator=(const SystemPlatform&) = delete;
@@ -36,7 +42,7 @@ public:
     QtRunLoop& runLoop() { return runLoop_; }
 
 private:
-    StderrLogger log_;
+    Logger& log_;
     QtRunLoop runLoop_;
     Files files_;
     PlistPreferencesStore preferences_;

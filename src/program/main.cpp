@@ -1,3 +1,4 @@
+#include "base/StderrLogger.h"
 #include "platform/Files.h"
 #include "program/CommandLine.h"
 #include "program/DesktopProgram.h"
@@ -25,9 +26,11 @@ bool displayReachable()
 int main(int argc, char** argv)
 {
     using namespace vantorel;
+    // Standard error carries only log lines, the refusal of the options included.
+    StderrLogger log;
     const CommandLine options = CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (options.error) {
-        std::fprintf(stderr, "vantorel: %s\n\n%s", options.error->c_str(), CommandLine::usage().c_str());
+        log.error(*options.error + " (vantorel --help lists the options)");
         return 2;
     }
     if (options.showHelp) {
@@ -40,7 +43,7 @@ int main(int argc, char** argv)
     }
     if (options.headless) return HeadlessProgram::run(options, argc, argv);
     if (!displayReachable()) {
-        std::fputs("vantorel: no display reachable; running headless\n", stderr);
+        log.info("no display reachable; running headless");
         return HeadlessProgram::run(options, argc, argv);
     }
     return runDesktopProgram(options, argc, argv);

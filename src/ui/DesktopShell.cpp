@@ -3,9 +3,31 @@
 #include "ui/GeneralPreferencesTab.h"
 #include "ui/regimes/TestRegimeTab.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 
 namespace vantorel {
+
+namespace {
+
+// Tells the shell when a window closes; the close itself goes ahead.
+class CloseWatcher final : public QObject {
+public:
+    CloseWatcher(QObject* watched, std::function<void()> closed) : QObject(watched), closed_(std::move(closed))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) closed_();
+        return false;
+    }
+
+private:
+    std::function<void()> closed_;
+};
+
+}  // namespace
 
 DesktopShell::DesktopShell(Platform& platform, Settings& settings, connectionStatus::Options options,
                            std::function<void()> quitApplication)
@@ -17,6 +39,7 @@ DesktopShell::DesktopShell(Platform& platform, Settings& settings, connectionSta
     preferencesWindow_.addTab(new TestRegimeTab(controller_.connectionTestCenter()), "Test Regime");
     controller_.setPreferencesView(generalTab_);
     showAnnouncementChecks();
+    new CloseWatcher(&panel_, [this] { statusPanelClosed(); });  // owned by the panel
 }
 
 DesktopShell::~DesktopShell()
@@ -58,15 +81,27 @@ StatusPanel::Actions DesktopShell::panelActions()
 void DesktopShell::start()
 {
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &panel_, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive && controller_.startupFinished()) controller_.applicationDidBecomeActive();
+        if (state == Qt::ApplicationActive) activate();
     });
     controller_.applicationDidFinishLaunching();
 }
 
 void DesktopShell::quit()
 {
+    if (quitting_) return;
+    quitting_ = true;
     controller_.applicationShouldTerminate();
     if (quitApplication_) quitApplication_();
+}
+
+void DesktopShell::activate()
+{
+    if (controller_.startupFinished()) controller_.applicationDidBecomeActive();
+}
+
+void DesktopShell::statusPanelClosed()
+{
+    if (!hasTrayItem()) quit();
 }
 
 void DesktopShell::showActivityWindow()

@@ -28,8 +28,12 @@ public:
 
     // Starts the controller; the caller then runs the event loop.
     void start();
-    // The Quit menu item, SIGINT and SIGTERM: the quit sequence, then the event loop ends.
+    // The Quit menu item, SIGINT and SIGTERM, and closing the status panel while there is no tray
+    // item: the quit sequence (once), then the event loop ends.
     void quit();
+    // Another start on the same configuration folder: the status panel comes forward. Before
+    // start-up has finished it shows by itself.
+    void activate();
 
     connectionStatus& controller() { return controller_; }
     StatusPanel& statusPanel() { return panel_; }
@@ -49,6 +53,10 @@ public:
 
 private:
     StatusPanel::Actions panelActions();
+    // Without a tray item a closed status panel would leave a process with no window and no way
+    // back, so closing it quits. The tray item, once there is one, keeps the program running.
+    bool hasTrayItem() const { return false; }
+    void statusPanelClosed();
     void showActivityWindow();
     void showAnnouncementChecks();
 
@@ -61,6 +69,7 @@ private:
     StatusPanel panel_;
     GeneralPreferencesTab* generalTab_ = nullptr;  // owned by the preferences window
     std::unique_ptr<ActivityWindow> activityWindow_;
+    bool quitting_ = false;
 };
 
 }  // namespace vantorel

@@ -30,7 +30,8 @@ INTERVAL_TAG_ONE_SECOND = 10
 REGIME = "fakenet"
 
 LINE_FORMAT = re.compile(
-    r"^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d) (activity|outage): (.*)$")
+    r"^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d) (activity|outage|status): (.*)$")
+LOG_LINE = re.compile(r"^vantorel: (debug|info|warning|error): \S")
 FAILURE = re.compile(r"^(HTTP header URL request failed|HTTP URL request failed|Unexpected ping reply"
                      r"|Ping timed out|Ping failed\.  Error: |Ping failed to send: |Ping setup error)")
 SUCCESS = re.compile(r"^Received \d+ bytes from server$")
@@ -283,6 +284,11 @@ def cut_after_online(program, net, method_line, *words):
 
 def scenario_all_up(program, net, lists):
     start_online(program, "Testing Mode: Smart Ping & HTTP Header")
+    # The first line says what runs and how it tests.
+    banner = program.lines[0]
+    assert banner.kind == "status" and re.match(
+        r'^vantorel \S+ started; config folder ".+"; data folder ".+"; Test Regime "%s"; method 0 \(smart\); '
+        r'interval 1 s; testing on$' % REGIME, banner.text), banner
     # Method 0 alternates ICMP to host names and HTTP HEAD; a few rounds of both, all answered.
     mark = program.mark()
     deadline = time.monotonic() + 30
@@ -311,6 +317,10 @@ def scenario_all_up(program, net, lists):
                if line.kind == "outage" and line.text == "Internet Connection Testing Stopped"]
     assert stopped, "no event 3 at quit:\n%s" % program.transcript()
     assert status == 0, "exit status %d\n%s" % (status, program.stderr_tail())
+    with open(program.stderr_path, errors="replace") as f:
+        diagnostics = f.read().splitlines()
+    odd = [line for line in diagnostics if not LOG_LINE.match(line)]
+    assert not odd, "standard error lines not in the log's form: %r" % odd
 
 
 def scenario_link_cut(program, net, lists):
