@@ -175,6 +175,20 @@ TEST_F(QtHttpClientTest, RedirectsAreFollowedToTheEndOrHandedBackWhenNotWanted)
     EXPECT_EQ(handedBack.finished, 1);
     EXPECT_EQ(handedBack.response.statusCode, 302);
     EXPECT_EQ(handedBack.response.headerField("Location"), server.url("/new"));
+
+    // As browsers do, a POST redirected by a 302 fetches the new place with GET; HEAD stays HEAD.
+    HttpRequest posted = request(HttpMethod::Post, "/old");
+    posted.body = "form=1";
+    EXPECT_EQ(run(posted).data, "arrived");
+    EXPECT_EQ(run(request(HttpMethod::Head, "/old")).response.statusCode, 200);
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 7u);
+    EXPECT_EQ(seen[3].method, "POST");
+    EXPECT_EQ(seen[4].method, "GET");
+    EXPECT_EQ(seen[4].path, "/new");
+    EXPECT_TRUE(seen[4].body.empty());
+    EXPECT_EQ(seen[6].method, "HEAD");
+    EXPECT_EQ(seen[6].path, "/new");
 }
 
 // Each kind of trouble ends in exactly one failure and nothing else after it.
