@@ -165,7 +165,7 @@ void connectionTester::finishHttpProbe()
     growConnectionTestInterval();
 }
 
-void connectionTester::connectionDidFailWithError(const std::string&)
+void connectionTester::connectionDidFailWithError(const std::string& error)
 {
     theConnection_.reset();
     receivedData_.clear();
@@ -177,6 +177,8 @@ void connectionTester::connectionDidFailWithError(const std::string&)
         onlyDoHTTPTests_ = true;
     if (!currentlyTesting_) return;
     activityLogEntry(ACT_TestMethod_ == kFullHttpTestMethod ? "HTTP URL request failed\n" : "HTTP header URL request failed\n");
+    // Why, in the client's words: timed out, refused, host not found.
+    activityLogEntry("Error: " + (error.empty() ? std::string("no reason given") : error) + "\n");
     if (!currentRegimeIsDefault()) activityLogEntry(currentTestURL_);
     reportHostOrAddressResult(false);
     scheduleNextConnectionTest(currentConnectionTestIntervalSeconds_);

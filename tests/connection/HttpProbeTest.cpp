@@ -125,9 +125,10 @@ TEST_F(HttpProbeTest, AFailureCountsReportsAndLogsWithTheUrl)
         EXPECT_EQ(counter(record(kHttpHostList, 0), "f"), 1);
         EXPECT_EQ(tester->consecutiveHTTPFailures(), 1);
         EXPECT_EQ(reports.reports, std::vector<std::string>{"failedURL"});
+        // The failure, why, then the URL.
         EXPECT_EQ(lines(), (std::vector<std::string>{method == 4 ? "HTTP URL request failed\n"
                                                                  : "HTTP header URL request failed\n",
-                                                     url}));
+                                                     "Error: Connection refused\n", url}));
         EXPECT_EQ(tester->nextConnectionTestDate()->timeIntervalSince(tp.runLoop.now()), 5.0);
         EXPECT_EQ(tester->currentConnectionTestIntervalSeconds(), 5.0);
     }
@@ -135,8 +136,9 @@ TEST_F(HttpProbeTest, AFailureCountsReportsAndLogsWithTheUrl)
     tp.preferences.remove(kCurrentTestRegimeNameKey);
     createAndStart(3);
     clearLines();
-    http.fail(http.lastIndex(), "Connection refused");
-    EXPECT_EQ(lines(), std::vector<std::string>{"HTTP header URL request failed\n"});
+    http.fail(http.lastIndex(), "Host h1.test not found (Name or service not known)");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"HTTP header URL request failed\n",
+                                                 "Error: Host h1.test not found (Name or service not known)\n"}));
 }
 
 TEST_F(HttpProbeTest, ARequestThatCannotBeFormedIsLoggedAndTestingGoesOn)
