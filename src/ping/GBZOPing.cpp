@@ -11,7 +11,6 @@
 #include <system_error>
 #include <thread>
 
-#include <netdb.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
