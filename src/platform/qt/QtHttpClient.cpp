@@ -107,6 +107,17 @@ struct QtHttpClient::Transfer {
         if (finished) finished();
     }
 
+    // Fails on a later turn of the run loop, for requests that end before anything was sent.
+    void failLater(std::string error)
+    {
+        QMetaObject::invokeMethod(
+            manager,
+            [weak = self, error = std::move(error)] {
+                if (auto locked = weak.lock()) locked->fail(error);
+            },
+            Qt::QueuedConnection);
+    }
+
     void timedOut()
     {
         if (lookup)
@@ -121,7 +132,7 @@ struct QtHttpClient::Transfer {
     {
         const std::string host = asciiHost(url);
         if (host.empty()) {
-            fail("The URL names no host");
+            failLater("The URL names no host");
             return;
         }
         if (auto address = numericHostAddress(host)) {
@@ -330,11 +341,7 @@ std::unique_ptr<HttpRequestHandle> QtHttpClient::start(HttpRequest request, Http
     if (!isHttpScheme(transfer->url)) {
         // Qt would also open file: and other local schemes; an address typed by a user must
         // never read this machine's files. Failures come on a later turn, as for any request.
-        QMetaObject::invokeMethod(
-            manager_.get(), [weak = std::weak_ptr<Transfer>(transfer), scheme = transfer->url.scheme().toStdString()] {
-                if (auto locked = weak.lock()) locked->fail("Unsupported URL scheme \"" + scheme + "\"");
-            },
-            Qt::QueuedConnection);
+        transfer->failLater("Unsupported URL scheme \"" + transfer->url.scheme().toStdString() + "\"");
         return std::make_unique<QtHttpRequestHandle>(std::move(transfer));
     }
 
