@@ -1,6 +1,5 @@
 #include "platform/HostLookup.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <mutex>
