@@ -1,7 +1,10 @@
 #include "connection/connectionTester.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <chrono>
+#include <exception>
+#include <mutex>
+#include <random>
 #include <string>
 
 namespace vantorel {
@@ -30,15 +33,33 @@ std::uint64_t headerTextLength(const HttpHeaderFields& fields)
     return length;
 }
 
+// The token generator, seeded once per process from the system's entropy: the token must not
+// repeat the last run's, or a caching proxy would answer a restarted tester from its cache. It
+// has to defeat caches, not be secret.
+std::mt19937_64 seededTokenGenerator()
+{
+    try {
+        std::random_device entropy;
+        std::seed_seq seed{entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy()};
+        return std::mt19937_64(seed);
+    } catch (const std::exception&) {
+        // No entropy source: the clock still differs from one start to the next.
+        return std::mt19937_64(static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
+                               static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    }
+}
+
 }  // namespace
 
 std::string connectionTester::genRandStringLength(std::size_t length)
 {
+    static std::mutex mutex;
+    static std::mt19937_64 generator = seededTokenGenerator();
+    std::uniform_int_distribution<std::size_t> pick(0, kTokenAlphabet.size() - 1);
     std::string token;
     token.reserve(length);
-    // The plain C generator, unseeded: the token only has to defeat caches, not be secret.
-    for (std::size_t i = 0; i < length; ++i)
-        token.push_back(kTokenAlphabet[static_cast<std::size_t>(std::rand() % static_cast<int>(kTokenAlphabet.size()))]);
+    std::lock_guard lock(mutex);
+    for (std::size_t i = 0; i < length; ++i) token.push_back(kTokenAlphabet[pick(generator)]);
     return token;
 }
 
@@ -144,7 +165,7 @@ void connectionTester::finishHttpProbe()
     growConnectionTestInterval();
 }
 
-void connectionTester::connectionDidFailWithError(const std::string&)
+void connectionTester::connectionDidFailWithError(const std::string& error)
 {
     theConnection_.reset();
     receivedData_.clear();
@@ -156,6 +177,8 @@ void connectionTester::connectionDidFailWithError(const std::string&)
         onlyDoHTTPTests_ = true;
     if (!currentlyTesting_) return;
     activityLogEntry(ACT_TestMethod_ == kFullHttpTestMethod ? "HTTP URL request failed\n" : "HTTP header URL request failed\n");
+    // Why, in the client's words: timed out, refused, host not found.
+    activityLogEntry("Error: " + (error.empty() ? std::string("no reason given") : error) + "\n");
     if (!currentRegimeIsDefault()) activityLogEntry(currentTestURL_);
     reportHostOrAddressResult(false);
     scheduleNextConnectionTest(currentConnectionTestIntervalSeconds_);

@@ -190,7 +190,8 @@ public:
     void performUnscheduledConnectionTest();
     void performHTTPTestWithURL(const std::string& host);
     void performPingTestWithURL(const std::string& address);
-    // `length` characters of [a-zA-Z0-9], each `rand() % 62`.
+    // `length` characters of [a-zA-Z0-9], drawn evenly from a generator seeded once per process
+    // from the system's entropy. Any thread.
     static std::string genRandStringLength(std::size_t length);
 
     // --- Probe state, for the windows and tests ----------------------------------------------------

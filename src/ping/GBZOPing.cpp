@@ -1,5 +1,6 @@
 #include "ping/GBZOPing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -10,12 +11,13 @@
 #include <system_error>
 #include <thread>
 
-#include <netdb.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/random.h>
 #include <sys/socket.h>
+
+#include "platform/HostLookup.h"
 
 namespace vantorel {
 
@@ -39,7 +41,7 @@ int pollWithin(pollfd* fds, nfds_t count, int milliseconds)
 }  // namespace
 
 struct GBZOPing::Completion {
-    enum class Kind { Reply, UnexpectedReply, FailToSend, Fail };
+    enum class Kind { Reply, UnexpectedReply, Timeout, FailToSend, Fail };
     Kind kind = Kind::UnexpectedReply;
     GBPingSummary summary;
     PingError error;
@@ -54,7 +56,8 @@ struct GBZOPing::PingRun {
     LivenessToken::Observer engineAlive;
     GBPingSummary summary;
     std::uint16_t identifier = 0;
-    double timeout = 0.0;
+    // The time-out runs from the start of the ping and covers the lookup and the wait for the reply.
+    std::chrono::steady_clock::time_point deadline;
 
     int family = 0;
     std::vector<std::uint8_t> hostAddress;
@@ -70,6 +73,7 @@ struct GBZOPing::PingRun {
     std::mutex gateMutex;
     std::condition_variable gate;
     bool sendAttempted = false;
+    std::optional<HostLookupResult> lookedUp;
 
     void markSendAttempted()
     {
@@ -85,8 +89,23 @@ struct GBZOPing::PingRun {
         gate.wait(lock, [this] { return sendAttempted; });
     }
 
-    void abandon() const
+    // Waits for the host lookup's answer until the deadline; none when it did not come or the
+    // ping was abandoned meanwhile.
+    std::optional<HostLookupResult> waitForLookup()
     {
+        std::unique_lock lock(gateMutex);
+        gate.wait_until(lock, deadline, [this] { return lookedUp.has_value() || finished; });
+        if (finished) return std::nullopt;
+        return std::move(lookedUp);
+    }
+
+    // Ends the waits of the set-up step and the listening thread at once.
+    void abandon()
+    {
+        {
+            std::lock_guard lock(gateMutex);
+        }
+        gate.notify_all();
         if (!wake) return;
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto written = ::write(wake.get(), &one, sizeof one);
@@ -105,7 +124,10 @@ GBZOPing::~GBZOPing()
     pingQueueSendTimer_.reset();
     pendingPings_.clear();
     delegate_ = nullptr;
-    if (current_) current_->finished = true;
+    if (current_) {
+        current_->finished = true;
+        current_->abandon();  // a set-up step waiting for the lookup gives up at once
+    }
     // Waits for the set-up step under way, which may still start the listening thread.
     setupQueue_.shutdown();
     if (current_) {
@@ -188,7 +210,7 @@ void GBZOPing::startNextPingFromQueue()
     run->summary.payloadSize = kPayloadSize;
     run->summary.ttl = kTimeToLive;
     run->identifier = randomIdentifier();
-    run->timeout = timeout_;
+    run->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds(timeout_));
     identifier_ = run->identifier;
     current_ = run;
     setupQueue_.post([this, run] { setUpPing(run); });
@@ -234,6 +256,10 @@ void GBZOPing::completePing(std::uint64_t generation, Completion completion)
         debugLog("didReceiveUnexpectedReply");
         delegate->pingDidReceiveUnexpectedReplyWithSummary(*this, completion.summary);
         break;
+    case Completion::Kind::Timeout:
+        debugLog("didTimeout");
+        delegate->pingDidTimeoutWithSummary(*this, completion.summary);
+        break;
     case Completion::Kind::FailToSend:
         delegate->pingDidFailToSendPingWithSummary(*this, completion.summary, completion.error);
         break;
@@ -277,40 +303,46 @@ void GBZOPing::setUpPing(const std::shared_ptr<PingRun>& run)
     } markOnExit{*run};
     if (run->finished) return;
 
-    // 1. Resolution.
+    // 1. Resolution, within the ping's time-out: a lookup the resolver holds longer is left to
+    // run out on its own thread.
     const std::string& host = run->summary.host;
     if (host.find('\0') != std::string::npos) {
         failSetUp(run, "Host name resolution could not start: the host text contains a NUL character");
         return;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* list = nullptr;
-    const int resolved = getaddrinfo(host.c_str(), nullptr, &hints, &list);
-    if (resolved != 0) {
-        std::string reason = resolved == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(resolved);
-        failSetUp(run, "Host name resolution failed: " + reason);
+    HostLookupResult found;
+    if (auto numeric = numericHostAddress(host)) {
+        found.addresses.push_back(std::move(*numeric));
+    } else {
+        auto lookup = HostLookup::start(host, [weak = std::weak_ptr<PingRun>(run)](HostLookupResult result) {
+            auto locked = weak.lock();
+            if (!locked) return;
+            {
+                std::lock_guard lock(locked->gateMutex);
+                locked->lookedUp = std::move(result);
+            }
+            locked->gate.notify_all();
+        });
+        std::optional<HostLookupResult> answer = run->waitForLookup();
+        lookup.reset();
+        if (run->finished) return;
+        if (!answer) {
+            failSetUp(run, "Host name lookup timed out (no answer within the ping's time-out)");
+            return;
+        }
+        found = std::move(*answer);
+    }
+    if (found.addresses.empty()) {
+        failSetUp(run, "Host name resolution failed: " + found.error);
         return;
     }
-    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(list, &freeaddrinfo);
 
     // 2. The first IPv4 or IPv6 address.
-    const addrinfo* chosen = nullptr;
-    for (const addrinfo* entry = addresses.get(); entry; entry = entry->ai_next) {
-        if (entry->ai_addrlen >= 16 && (entry->ai_family == AF_INET || entry->ai_family == AF_INET6)) {
-            chosen = entry;
-            break;
-        }
-    }
-    if (!chosen) {
-        failSetUp(run, "IP resolution failed");
-        return;
-    }
-    run->family = chosen->ai_family;
-    const auto* addressBytes = reinterpret_cast<const std::uint8_t*>(chosen->ai_addr);
-    run->hostAddress.assign(addressBytes, addressBytes + chosen->ai_addrlen);
-    run->hostAddressString = icmp::numericAddress(chosen->ai_addr, chosen->ai_addrlen);
+    const HostAddress& chosen = found.addresses.front();
+    run->family = chosen.family;
+    run->hostAddress = chosen.socketAddress;
+    run->hostAddressString = icmp::numericAddress(reinterpret_cast<const sockaddr*>(run->hostAddress.data()),
+                                                  static_cast<socklen_t>(run->hostAddress.size()));
     {
         std::lock_guard lock(addressMutex_);
         hostAddress_ = run->hostAddress;
@@ -453,7 +485,9 @@ void GBZOPing::pollSocket(const std::shared_ptr<PingRun>& run)
     pthread_setname_np(pthread_self(), "listenThread");
     debugLog("Entered pollSocket");
     pollfd fds[2] = {{run->socket.get(), POLLIN, 0}, {run->wake.get(), POLLIN, 0}};
-    const int result = pollWithin(fds, 2, waitMilliseconds(run->timeout));
+    // What the lookup left of the time-out.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(run->deadline - std::chrono::steady_clock::now());
+    const int result = pollWithin(fds, 2, static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, INT_MAX)));
     const int pollError = errno;
     if (result > 0 && fds[1].revents != 0) return;  // abandoned
     if (result > 0 && fds[0].revents == POLLIN) {
@@ -465,20 +499,20 @@ void GBZOPing::pollSocket(const std::shared_ptr<PingRun>& run)
     run->waitForSendAttempt();
     if (run->finished) return;
 
-    auto unexpected = [&](const std::string& message) {
+    auto fail = [&](Completion::Kind kind, const std::string& message) {
         debugLog(message);
         Completion completion;
-        completion.kind = Completion::Kind::UnexpectedReply;
+        completion.kind = kind;
         completion.summary = run->summary;
         completion.summary.status = GBPingStatus::Fail;
         finishFromBackground(run, std::move(completion));
     };
     if (result < 0) {
-        unexpected(std::string("  poll() failed: ") + std::strerror(pollError));
+        fail(Completion::Kind::UnexpectedReply, std::string("  poll() failed: ") + std::strerror(pollError));
     } else if (result == 0) {
-        unexpected("  poll() timed out.  End program.\n");
+        fail(Completion::Kind::Timeout, "  poll() timed out.  End program.\n");
     } else {
-        unexpected("  Error! revents = " + std::to_string(fds[0].revents) + "\n");
+        fail(Completion::Kind::UnexpectedReply, "  Error! revents = " + std::to_string(fds[0].revents) + "\n");
     }
 }
 

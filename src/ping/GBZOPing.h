@@ -23,15 +23,19 @@ namespace vantorel {
 // Sends ICMP echo requests (IPv4 or IPv6) to one host at a time from a queue and reports each
 // outcome to the delegate that queued it.
 //
+// The time-out runs from the start of each ping and covers the host name lookup as well as the
+// wait for the reply: a lookup the resolver holds longer ends the ping as a failure to send
+// when the time is up (the lookup itself runs out on a HostLookup thread), and a reply that does
+// not come in what is left ends it through pingDidTimeoutWithSummary.
+//
 // Threads: queueing, starting, completion and every delegate callback run on the main thread
-// (the run loop's); name resolution, socket set-up and sending run on the engine's serial
-// worker "Ping setup queue"; each ping waits for its reply on a thread of its own
-// ("listenThread") that blocks in one poll() with the time-out. Results reach the main thread
+// (the run loop's); the wait for the name lookup, socket set-up and sending run on the engine's
+// serial worker "Ping setup queue"; each ping waits for its reply on a thread of its own
+// ("listenThread") that blocks in one poll() until the deadline. Results reach the main thread
 // through RunLoop::post.
 //
 // Destroying the engine (on the main thread) abandons the ping under way and the queue: no
-// callback follows, the threads are joined and the socket closed. A name resolution already
-// running is waited for.
+// callback follows, the threads are joined and the socket closed, without waiting for a lookup.
 class GBZOPing {
 public:
     static constexpr std::uint64_t kPayloadSize = 56;
@@ -52,7 +56,8 @@ public:
     // the engine. Nothing happens when either is missing. Starts at once when the engine is idle.
     void addPingToQueue(std::optional<std::string> host, GBZOPingDelegate* delegate);
 
-    // Seconds to wait for a reply; 0 means 2 s. Read when a ping starts.
+    // Seconds from the start of a ping to its end, lookup included; 0 means 2 s. Read when a
+    // ping starts.
     double timeout() const { return timeout_; }
     void setTimeout(double seconds) { timeout_ = seconds; }
     // Writes the engine's progress messages to the system log.

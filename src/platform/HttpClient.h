@@ -23,8 +23,8 @@ struct HttpRequest {
     std::string body;  // sent with POST
     // Empty: the client's own user agent.
     std::string userAgent;
-    // Seconds from the start of the request to its failure, whatever the server is doing;
-    // 0 or less: no limit.
+    // Seconds from the start of the request to its failure, whatever the server or the name
+    // resolver is doing (host lookups and redirects included); 0 or less: no limit.
     double timeout = 60.0;
     // Never answer from a local cache.
     bool bypassCache = false;
@@ -60,8 +60,12 @@ public:
 };
 
 // The HTTP client. A response of any status is a completed request (a 404 finishes, it does not
-// fail); failures are transport trouble: refused, reset, closed early, unreadable, too many
-// redirects, timed out.
+// fail); failures are transport trouble: host not found, refused, reset, closed early,
+// unreadable, too many redirects, timed out. Their texts say which, in plain words.
+//
+// Every request, and every redirect, looks its host name up afresh through the system resolver:
+// no answer is kept by the client, so a name stops working the moment DNS stops answering it
+// (whatever caching the system's own resolver does aside).
 class HttpClient {
 public:
     virtual ~HttpClient() = default;

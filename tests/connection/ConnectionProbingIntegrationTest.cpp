@@ -120,6 +120,17 @@ TEST_F(ConnectionProbingIntegrationTest, BadHttpAnswersEachCountOnceAndTestingGo
     EXPECT_EQ(count("Received Status Code: 404\n"), 1u);
     EXPECT_EQ(count("HTTP header URL request failed\n"), 4u);
     EXPECT_EQ(count("Sent HTTP header URL request"), paths.size());
+    // Each failure says why, in the client's words, before the URL.
+    std::vector<std::string> reasons;
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        if (lines[i] != "HTTP header URL request failed\n") continue;
+        EXPECT_TRUE(lines[i + 1].starts_with("Error: ") && lines[i + 1].size() > 8) << lines[i + 1];
+        EXPECT_TRUE(lines[i + 2].starts_with("http://127.0.0.1:")) << lines[i + 2];
+        reasons.push_back(lines[i + 1]);
+    }
+    ASSERT_EQ(reasons.size(), 4u);
+    EXPECT_EQ(reasons[3], "Error: The request timed out.\n");
+    EXPECT_EQ(reasons[2], "Error: Too many redirects\n");
 
     // What the server saw: HEAD requests with a token, no caching, the controller's user agent.
     // One token per probe; the client may resend a request whose answer it could not read, and

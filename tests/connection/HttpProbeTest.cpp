@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -38,6 +40,25 @@ TEST_F(HttpProbeTest, TheRequestCarriesAFreshTokenAndNeverComesFromACache)
     std::set<std::string> urls;
     for (std::size_t i = 0; i < http.count(); ++i) urls.insert(http.request(i).url);
     EXPECT_EQ(urls.size(), http.count());
+}
+
+TEST_F(HttpProbeTest, TokensUseTheWholeAlphabetEvenly)
+{
+    // 62 characters, 40000 draws: each should come about 645 times; a character missing or
+    // drawn twice as often as its share means a wrong alphabet or a skewed pick.
+    std::map<char, int> counts;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string token = connectionTester::genRandStringLength(20);
+        ASSERT_EQ(token.size(), 20u);
+        for (char c : token) ++counts[c];
+    }
+    EXPECT_EQ(counts.size(), 62u);
+    for (const auto& [c, count] : counts) {
+        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << c;
+        EXPECT_GT(count, 400) << c;
+        EXPECT_LT(count, 900) << c;
+    }
+    EXPECT_EQ(connectionTester::genRandStringLength(0), "");
 }
 
 TEST_F(HttpProbeTest, A200CountsReportsAndLogsTheBytes)
@@ -104,9 +125,10 @@ TEST_F(HttpProbeTest, AFailureCountsReportsAndLogsWithTheUrl)
         EXPECT_EQ(counter(record(kHttpHostList, 0), "f"), 1);
         EXPECT_EQ(tester->consecutiveHTTPFailures(), 1);
         EXPECT_EQ(reports.reports, std::vector<std::string>{"failedURL"});
+        // The failure, why, then the URL.
         EXPECT_EQ(lines(), (std::vector<std::string>{method == 4 ? "HTTP URL request failed\n"
                                                                  : "HTTP header URL request failed\n",
-                                                     url}));
+                                                     "Error: Connection refused\n", url}));
         EXPECT_EQ(tester->nextConnectionTestDate()->timeIntervalSince(tp.runLoop.now()), 5.0);
         EXPECT_EQ(tester->currentConnectionTestIntervalSeconds(), 5.0);
     }
@@ -114,8 +136,9 @@ TEST_F(HttpProbeTest, AFailureCountsReportsAndLogsWithTheUrl)
     tp.preferences.remove("currentTestRegimeName");
     createAndStart(3);
     clearLines();
-    http.fail(http.lastIndex(), "Connection refused");
-    EXPECT_EQ(lines(), std::vector<std::string>{"HTTP header URL request failed\n"});
+    http.fail(http.lastIndex(), "Host h1.test not found (Name or service not known)");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"HTTP header URL request failed\n",
+                                                 "Error: Host h1.test not found (Name or service not known)\n"}));
 }
 
 TEST_F(HttpProbeTest, ARequestThatCannotBeFormedIsLoggedAndTestingGoesOn)

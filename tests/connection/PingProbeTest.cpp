@@ -93,10 +93,10 @@ TEST_F(PingProbeTest, EachFailedOutcomeCountsReportsAndLogsItsLine)
         {"time-out", [](ProbeTest& t) { t.pingTimeout(); }, "Ping timed out\n", true, true, false},
         {"failure",
          [error](ProbeTest& t) { t.tester->pingDidFailWithError(t.engineToken, error); },
-         "Ping failed.  Error: Permission denied (POSIX error 13)\n", true, true, false},
+         "Ping failed.  Error: Permission denied\n", true, true, false},
         {"failure to send",
          [error](ProbeTest& t) { t.tester->pingDidFailToSendPingWithSummary(t.engineToken, t.failedSummary(), error); },
-         "Ping failed to send: Permission denied (POSIX error 13)\n", true, false, false},
+         "Ping failed to send: Permission denied\n", true, false, false},
         {"set-up error", [error](ProbeTest& t) { t.tester->pingReportPingSetupError(t.engineToken, error); },
          "Ping setup error\n", false, false, true},
     };

@@ -7,6 +7,15 @@ Usage: connection_outage_test.py PROGRAM FAKENET SCENARIO
                       declared with its start at the first failed probe; link back: online, event 5
   dns_outage          method 0, the DNS server stops: DNS outage (3); DNS back: "DNS ONLINE", end
   http_only_link_cut  method 3, the client's link goes: outage (4) without testing DNS (2)
+  link_cut_40s_http   method 3, the Internet stops answering for 40 s: every probe ends within its
+                      3 s time-out (the resolver would wait 10 s), so the outage is declared and ended
+  link_cut_70s        the same with method 0 and 70 s
+  dns_stop_110s       method 0, once every web host has answered (as in a program that has run a
+                      while), the DNS server stops for 110 s: the DNS outage starts with the first
+                      probe after the stop (no answer outlives DNS) and lasts the 110 s
+
+In every scenario each failed probe says why: an HTTP failure line is followed by "Error: " and the
+reason, and no line carries a bare error number.
 
 The program runs inside the fake Internet's client namespace, so every probe it sends stays in the
 two namespaces, and only with a Test Regime of the fake Internet's own names and addresses.
@@ -38,6 +47,11 @@ SUCCESS = re.compile(r"^Received \d+ bytes from server$")
 SENT = re.compile(r"^(Sent HTTP URL request|Sent HTTP header URL request|Sent ping IP request"
                   r"|Sent ping URL request)$")
 STATE_LINE = re.compile(r"^=== ")
+HTTP_FAILURE = re.compile(r"^(HTTP header URL request failed|HTTP URL request failed)$")
+REASON = re.compile(r"^Error: \S")
+PROBE_TIMEOUT = 3.0  # seconds, the tester's time-out for every probe
+INTERVAL = 1.0  # seconds, interval tag 10
+STAMP_SLACK = 0.5  # seconds between an event and the stamp of the line that reports it
 OUTAGE_ENDED = re.compile(r"^Network Up\. Outage lasted (.+) \| (\d+) tests failed during the outage\.$")
 DNS_OUTAGE_TEXT = ("DNS Outage Detected - URL Domain Names are not being resolved to IP addresses by the "
                    "DNS Server your Internet connection is using, but IP address based traffic is still "
@@ -86,8 +100,11 @@ class FakeNet:
         self.is_up = False
 
     def run(self, *words, check=True):
+        # When the last command began and ended: a change it makes happens in between.
+        self.began = now()
         result = subprocess.run([self.script, "--id", self.instance, *words], env=self.env,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
+        self.ended = now()
         if check and result.returncode != 0:
             raise AssertionError("fakenet %s failed (%d):\n%s" % (" ".join(words), result.returncode, result.stdout))
         return result.stdout
@@ -221,6 +238,36 @@ def probes(lines):
         elif FAILURE.match(line.text) or SUCCESS.match(line.text):
             results.append((sent, line))
     return results
+
+
+def probe_spans(lines):
+    """(kind, sent line, result line) for every probe whose result is among `lines`."""
+    spans = []
+    sent = None
+    for line in lines:
+        if line.kind != "activity":
+            continue
+        if SENT.match(line.text):
+            sent = line
+        elif (FAILURE.match(line.text) or SUCCESS.match(line.text)) and sent is not None:
+            kind = "ip" if "IP" in sent.text else "ping" if "ping" in sent.text else "http"
+            spans.append((kind, sent, line))
+            sent = None
+    return spans
+
+
+def now():
+    return datetime.datetime.now(datetime.timezone.utc)
+
+
+def check_failure_reasons(lines):
+    """Every HTTP failure line is followed by its reason; no line shows a bare error number."""
+    activity = [line for line in lines if line.kind == "activity"]
+    for index, line in enumerate(activity):
+        assert "POSIX error" not in line.text, "an error number instead of words: %s" % line
+        if HTTP_FAILURE.match(line.text):
+            after = activity[index + 1] if index + 1 < len(activity) else None
+            assert after is not None and REASON.match(after.text), "no reason after %s: %s" % (line, after)
 
 
 def failures(lines, kinds=("http", "ping", "ip")):
@@ -418,11 +465,128 @@ def scenario_http_only_link_cut(program, net, lists):
                                              "=== INTERNET CONNECTION ONLINE"])
 
 
+def hold_for(program, seconds):
+    """Lets `seconds` pass while the program runs; fails at once if it ends."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if program.finished:
+            raise AssertionError("the program ended (exit %s)\n%s" % (program.process.poll(), program.stderr_tail()))
+        time.sleep(min(0.5, max(0.0, deadline - time.monotonic())))
+
+
+def assert_probes_end_within_timeout(program, start, end):
+    """Every probe whose result came between the lines `start` and `end` took at most its
+    time-out, name resolution included."""
+    spans = probe_spans(program.between(start, end))
+    assert spans, "no probe results:\n%s" % program.transcript()
+    longest = max((result.when - sent.when).total_seconds() for _, sent, result in spans)
+    late = ["  %.3f s: %s -> %s" % ((result.when - sent.when).total_seconds(), sent.text, result.text)
+            for _, sent, result in spans if (result.when - sent.when).total_seconds() > PROBE_TIMEOUT + STAMP_SLACK]
+    assert not late, "probes that outlived their %.1f s time-out:\n%s" % (PROBE_TIMEOUT, "\n".join(late))
+    print("%d probes, the longest took %.3f s" % (len(spans), longest))
+    return spans
+
+
+def timed_link_cut(program, net, method_line, seconds):
+    """The Internet stops answering for `seconds` (the client's link stays up, so probes and DNS
+    queries go unanswered): the outage is declared before the link returns and ended after."""
+    cut = cut_after_online(program, net, method_line, "linkdown")
+    cut_at = now()
+    hold_for(program, seconds)
+    restored = program.mark()
+    net.run("linkup")
+    declared = [line for line in program.between(cut, restored)
+                if line.kind == "activity" and line.text == "=== INTERNET CONNECTION OUTAGE DECLARED"]
+    assert declared, "no outage declared during a %d s cut:\n%s" % (seconds, program.transcript(120))
+    outage = program.expect(r"^Connection Outage Detected$", "outage", 5, after=cut, what="event 4")
+    program.expect(r"^=== INTERNET CONNECTION ONLINE$", "activity", 30, after=restored, what="state 0")
+    ended = program.expect(OUTAGE_ENDED.pattern, "outage", 5, after=restored, what="event 5")
+    spans = assert_probes_end_within_timeout(program, cut, restored)
+    first_failure = failures(program.between(cut, restored))[0]
+    assert_stamped_near(outage, first_failure, "event 4")
+    check_outage_ended(program, ended, first_failure, cut)
+    # Nothing answers while the link is cut: replies that do not come are time-outs.
+    unexpected = [result for _, _, result in spans if result.text == "Unexpected ping reply"]
+    assert not unexpected, "ping time-outs reported as unexpected replies: %s" % unexpected
+    print("cut at %s; outage declared %.1f s after it, first failure %.1f s after it" % (
+        cut_at.isoformat(), (declared[0].when - cut_at).total_seconds(), (first_failure.when - cut_at).total_seconds()))
+
+
+def scenario_link_cut_40s_http(program, net, lists):
+    timed_link_cut(program, net, "Testing Mode: HTTP Header Only", 40)
+
+
+def scenario_link_cut_70s(program, net, lists):
+    timed_link_cut(program, net, "Testing Mode: Smart Ping & HTTP Header", 70)
+
+
+def wait_until_every_host_answered(program, hosts, timeout):
+    """Until each of `hosts` has answered an HTTP probe, as in a program that has run a while: any
+    answer kept from before the cut would then be at hand."""
+    deadline = time.monotonic() + timeout
+    while True:
+        answered = set()
+        url = None
+        for line in program.between(0, program.mark()):
+            if line.kind != "activity":
+                continue
+            if line.text.startswith("http://"):
+                url = re.sub(r"^http://([^?/]+).*$", r"\1", line.text)
+            elif SUCCESS.match(line.text) and url:
+                answered.add(url)
+                url = None
+            elif FAILURE.match(line.text):
+                url = None
+        if set(hosts) <= answered:
+            return
+        assert time.monotonic() < deadline, "hosts never answered: %s\n%s" % (
+            sorted(set(hosts) - answered), program.transcript())
+        program.expect(".", "activity", 10, after=program.mark())
+
+
+def scenario_dns_stop_110s(program, net, lists):
+    seconds = 110
+    start_online(program, "Testing Mode: Smart Ping & HTTP Header")
+    wait_until_every_host_answered(program, lists["http"], 90)
+    cut = cut_after_online(program, net, "Testing Mode: Smart Ping & HTTP Header", "dnsdown")
+    stopping, stopped = net.began, net.ended  # the server went in between
+    hold_for(program, seconds)
+    restored = program.mark()
+    net.run("dnsup")
+    back = net.ended
+    program.expect(r"^=== DNS ONLINE$", "activity", 30, after=restored, what="DNS back")
+    dns_outage = program.expect(r"^DNS Outage Detected - ", "outage", 5, after=cut, what="event 6")
+    ended = program.expect(OUTAGE_ENDED.pattern, "outage", 5, after=restored, what="event 5")
+    assert dns_outage.index < restored, "the DNS outage was not declared while DNS was down"
+    # The outage starts with the first probe after the stop: no answer outlived DNS.
+    first_failure = failures(program.between(cut, restored))[0]
+    offset = (first_failure.when - stopped).total_seconds()
+    assert first_failure.when >= stopping and offset <= INTERVAL + PROBE_TIMEOUT + STAMP_SLACK, \
+        "DNS stopped between %s and %s, the first failure came at %s:\n%s" % (
+            stopping.isoformat(), stopped.isoformat(), first_failure.when.isoformat(), program.transcript(120))
+    assert_stamped_near(dns_outage, first_failure, "event 6")
+    answered = [result for kind, _, result in probe_spans(program.between(first_failure.index, restored))
+                if kind in ("http", "ping") and SUCCESS.match(result.text)]
+    assert not answered, "host-name probes answered while DNS was down: %s" % answered
+    check_outage_ended(program, ended, first_failure, cut)
+    # From the first failure to the first answer after DNS came back.
+    lasted = (ended.when - first_failure.when).total_seconds()
+    down = (back - stopping).total_seconds()
+    assert down - INTERVAL - PROBE_TIMEOUT - STAMP_SLACK <= lasted <= down + INTERVAL + PROBE_TIMEOUT, \
+        "the DNS outage lasted %.1f s for a stop of %.1f s" % (lasted, down)
+    assert_probes_end_within_timeout(program, cut, restored)
+    print("DNS down from %s to %s (%.1f s); first failure %.1f s after the stop; the outage lasted %.1f s" % (
+        stopping.isoformat(), back.isoformat(), down, offset, lasted))
+
+
 SCENARIOS = {
     "all_up": (0, scenario_all_up),
     "link_cut": (0, scenario_link_cut),
     "dns_outage": (0, scenario_dns_outage),
     "http_only_link_cut": (3, scenario_http_only_link_cut),
+    "link_cut_40s_http": (3, scenario_link_cut_40s_http),
+    "link_cut_70s": (0, scenario_link_cut_70s),
+    "dns_stop_110s": (0, scenario_dns_stop_110s),
 }
 
 
@@ -472,7 +636,7 @@ def run_folder(instance):
 def remove_stale_instances():
     """Fake Internets and folders left by runs of this test that were killed (process gone)."""
     for name in os.listdir("/run/netns") if os.path.isdir("/run/netns") else []:
-        match = re.match(r"^vfn-(e2e-[a-z]+-(\d+))-inet$", name)
+        match = re.match(r"^vfn-(e2e-[a-z0-9]+-(\d+))-inet$", name)
         if match and not os.path.exists("/proc/%s" % match.group(2)):
             root = run_folder(match.group(1))
             subprocess.run([FAKENET_SCRIPT, "--id", match.group(1), "down"], check=False,
@@ -517,11 +681,14 @@ def main():
         assert status == 0, "exit status %d\n%s" % (status, program.stderr_tail())
         bad = [line for line in program.lines if not line.valid]
         assert not bad, "lines not in the documented format:\n%s" % "\n".join(map(str, bad))
+        check_failure_reasons(program.lines)
         print("\n".join(map(str, program.lines)))
         print("%s: ok (%.0f s, %d lines)" % (scenario, time.monotonic() - started, len(program.lines)))
         return 0
     except AssertionError as failure:
         print("%s: FAILED\n%s" % (scenario, failure))
+        if program:
+            print("the whole run:\n%s" % "\n".join(map(str, program.lines)))
         return 1
     finally:
         if program:

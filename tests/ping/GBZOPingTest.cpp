@@ -160,6 +160,7 @@ TEST_F(EngineFixture, SendErrorEndsThePingOnceWithTheErrorNumber)
     EXPECT_EQ(event.kind, Kind::FailToSend);
     EXPECT_EQ(event.error.code, EINVAL);
     EXPECT_NE(event.error.message.find("Negative bytes sent return value from sendto()."), std::string::npos);
+    EXPECT_EQ(event.error.description(), "Negative bytes sent return value from sendto(). Invalid argument");
     EXPECT_EQ(event.summary.status, GBPingStatus::Fail);
     EXPECT_EQ(event.summary.sequenceNumber, 0u);
     EXPECT_TRUE(event.summary.sendDate.has_value());
@@ -175,6 +176,27 @@ TEST_F(EngineFixture, SendErrorEndsThePingOnceWithTheErrorNumber)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     loop.advance(1.0);
     EXPECT_EQ(delegate.events.size(), 1u);
+}
+
+TEST(PingErrorTest, DescriptionsAreInPlainWords)
+{
+    const struct {
+        int code;
+        const char* message;
+        const char* description;
+    } cases[] = {
+        {0, "Host name resolution failed: Name or service not known", "Host name resolution failed: Name or service not known"},
+        {13, "Permission denied", "Permission denied"},
+        {13, "", "Permission denied"},
+        {9, "No socket set up.", "No socket set up. (Bad file descriptor)"},
+        {105, "ENOBUFS - did not send expected number of bytes",
+         "ENOBUFS - did not send expected number of bytes (No buffer space available)"},
+        {0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ((PingError{PingError::kPOSIXDomain, c.code, c.message}.description()), c.description);
+    }
 }
 
 TEST_F(EngineFixture, DestroyedEngineCallsNobody)

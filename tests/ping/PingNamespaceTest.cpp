@@ -271,7 +271,7 @@ TEST_F(PingInNamespace, AnyHostTextEndsInExactlyOneFailureAndTheQueueGoesOn)
 
 class SilentAddress : public PingInNamespace, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(SilentAddress, EndsAfterTheTimeoutAsAnUnexpectedReply)
+TEST_P(SilentAddress, EndsAfterTheTimeoutThroughTheTimeoutCallback)
 {
     useMode(SocketMode::Datagram);
     inside([&] {
@@ -285,7 +285,7 @@ TEST_P(SilentAddress, EndsAfterTheTimeoutAsAnUnexpectedReply)
         ASSERT_EQ(delegate.events.size(), 2u);
         ASSERT_EQ(delegate.events[0].kind, Kind::Send);
         const auto& outcome = delegate.events[1];
-        EXPECT_EQ(outcome.kind, Kind::Unexpected);
+        EXPECT_EQ(outcome.kind, Kind::Timeout);
         EXPECT_EQ(outcome.summary.status, GBPingStatus::Fail);
         EXPECT_FALSE(outcome.summary.receiveDate.has_value());
         EXPECT_EQ(outcome.summary.rtt(), 0.0);
@@ -310,7 +310,7 @@ TEST_F(PingInNamespace, TimeoutOfZeroWaitsTwoSeconds)
         ping.addPingToQueue("192.0.2.7", &delegate);
         ASSERT_TRUE(loop.runUntil([&] { return delegate.completionCount() == 1; }, 10.0));
         ASSERT_EQ(delegate.events.size(), 2u);
-        EXPECT_EQ(delegate.events[1].kind, Kind::Unexpected);
+        EXPECT_EQ(delegate.events[1].kind, Kind::Timeout);
         const double waited = secondsBetween(delegate.events[0].at, delegate.events[1].at);
         EXPECT_GE(waited, 1.99);
         EXPECT_LT(waited, 6.0);

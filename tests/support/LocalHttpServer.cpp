@@ -254,12 +254,14 @@ void LocalHttpServer::serve(int fd)
         sendAll(fd, statusAndHeaders(whole.size()) + whole.substr(0, whole.size() / 2));
         break;
     }
-    case Kind::RedirectLoop:
+    case Kind::RedirectLoop: {
         response.status = 302;
         response.reason = "Found";
-        response.headers.emplace_back("Location", url(response.location.empty() ? request.path : response.location));
+        const std::string& target = response.location.empty() ? request.path : response.location;
+        response.headers.emplace_back("Location", target.starts_with("/") ? url(target) : target);
         sendAll(fd, statusAndHeaders(0));
         break;
+    }
     case Kind::NeverAnswer:
         // Held until the client gives up or the server stops.
         while (waitReadable(fd, -1))

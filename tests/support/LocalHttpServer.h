@@ -26,7 +26,9 @@ struct ScriptedResponse {
     std::string reason = "OK";
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    std::string location;  // RedirectLoop: the path the redirect names
+    // RedirectLoop: the path the redirect names on this server, or any other text ("http://...",
+    // "other/relative") sent as it is.
+    std::string location;
     double delay = 0.1;    // Slow: seconds between body bytes
 
     static ScriptedResponse ok(std::string body, std::string contentType = "text/plain");

@@ -12,6 +12,8 @@ namespace vantorel {
 
 // HTTP over QNetworkAccessManager. Create and use it on the main thread: its callbacks arrive
 // there. Requests still under way when the client goes are cancelled without callbacks.
+// Host names are looked up by the client itself (HostLookup), never by Qt, and redirects are
+// followed by the client; HTTP/2 and Qt's cookie handling are off, as Qt only sees addresses.
 class QtHttpClient final : public HttpClient {
 public:
     // `defaultUserAgent` goes out with every request that names none of its own.

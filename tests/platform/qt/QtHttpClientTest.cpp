@@ -175,6 +175,21 @@ TEST_F(QtHttpClientTest, RedirectsAreFollowedToTheEndOrHandedBackWhenNotWanted)
     EXPECT_EQ(handedBack.finished, 1);
     EXPECT_EQ(handedBack.response.statusCode, 302);
     EXPECT_EQ(handedBack.response.headerField("Location"), server.url("/new"));
+
+    // As browsers do, a POST redirected by a 302 fetches the new place with GET; HEAD stays HEAD.
+    HttpRequest posted = request(HttpMethod::Post, "/old");
+    posted.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    posted.body = "form=1";
+    EXPECT_EQ(run(posted).data, "arrived");
+    EXPECT_EQ(run(request(HttpMethod::Head, "/old")).response.statusCode, 200);
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 7u);
+    EXPECT_EQ(seen[3].method, "POST");
+    EXPECT_EQ(seen[4].method, "GET");
+    EXPECT_EQ(seen[4].path, "/new");
+    EXPECT_TRUE(seen[4].body.empty());
+    EXPECT_EQ(seen[6].method, "HEAD");
+    EXPECT_EQ(seen[6].path, "/new");
 }
 
 // Each kind of trouble ends in exactly one failure and nothing else after it.
@@ -233,7 +248,7 @@ TEST_F(QtHttpClientTest, ARefusedConnectionAndUrlsThatAreNotHttpFailOnce)
     EXPECT_EQ(outcome.failed, 1);
     EXPECT_EQ(outcome.responses, 0);
 
-    for (const char* url : {"not a url at all", "", "file:///etc/hostname", "ftp://127.0.0.1/"}) {
+    for (const char* url : {"not a url at all", "", "file:///etc/hostname", "ftp://127.0.0.1/", "http:///path"}) {
         SCOPED_TRACE(url);
         HttpRequest bad;
         bad.url = url;
@@ -242,6 +257,20 @@ TEST_F(QtHttpClientTest, ARefusedConnectionAndUrlsThatAreNotHttpFailOnce)
         EXPECT_EQ(badOutcome.responses, 0);
         EXPECT_TRUE(badOutcome.data.empty());
     }
+}
+
+TEST_F(QtHttpClientTest, AnIPv6AddressNeedsNoLookup)
+{
+    LocalHttpServer v6("::1");
+    v6.script("/", ScriptedResponse::ok("six"));
+    HttpRequest r;
+    r.url = v6.url("/");
+    const Outcome outcome = run(r);
+    EXPECT_EQ(outcome.finished, 1) << outcome.error;
+    EXPECT_EQ(outcome.data, "six");
+    EXPECT_EQ(outcome.response.url, r.url);
+    ASSERT_EQ(v6.requests().size(), 1u);
+    EXPECT_EQ(v6.requests()[0].header("Host"), "[::1]:" + std::to_string(v6.port()));
 }
 
 TEST_F(QtHttpClientTest, CancelledRequestsCallNothing)
