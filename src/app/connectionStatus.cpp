@@ -216,6 +216,9 @@ bool connectionStatus::applicationShouldTerminate()
     VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     userEverChoseQuit = true;
     setCompletePrompt();
+    // A user regime's per-address counters are kept across runs, not only when rows change.
+    connectionTester& tester = *connectionTestCenter_;
+    if (!tester.currentRegimeIsDefault()) tester.saveTestRegime(tester.currentTestRegimeName());
     if (historySession_->NSH_AutoSaveState) autoSaveNetworkStatusHistory();
     if (options_.urlMonitors) options_.urlMonitors->tellMonitorSessionsToStopAndAutosave();
     statTimer_.reset();

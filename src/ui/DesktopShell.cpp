@@ -59,6 +59,9 @@ StatusPanel::Actions DesktopShell::panelActions()
         .setAutoScrollRealtimeGraphs = {},
         .frameMoved = [this](const std::string& frame) { settings_.setString(Setting::NetworkStatusPanelLocation, frame); },
         .exportOutageLog = [this] { controller_.exportNetworkOutageLog(); },
+        .saveNetworkHistorySession = [this] { controller_.historySession().saveNetworkHistorySession(); },
+        .openNetworkHistorySession = [this] { controller_.historySession().openNetworkHistorySession(); },
+        .askForAutosaveDirectory = [this] { controller_.historySession().askForAutosaveDirectory(); },
         .showActivityWindow = [this] { showActivityWindow(); },
         .toggleAnnounceNetworkStatus =
             [this] {

@@ -151,6 +151,11 @@ void StatusPanel::buildMenus()
     };
 
     fileMenu_ = menuBar()->addMenu("File");
+    fileMenu_->addAction("Open Network History…", QKeySequence::Open, this, call(actions_.openNetworkHistorySession));
+    fileMenu_->addAction("Save Network History As…", QKeySequence::SaveAs, this,
+                         call(actions_.saveNetworkHistorySession));
+    fileMenu_->addAction("Choose Autosave Folder…", this, call(actions_.askForAutosaveDirectory));
+    fileMenu_->addSeparator();
     fileMenu_->addAction("Export Connection Outage Log…", this, call(actions_.exportOutageLog));
     fileMenu_->addSeparator();
     fileMenu_->addAction("Close Window", QKeySequence::Close, this, &QWidget::close);

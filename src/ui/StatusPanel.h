@@ -31,6 +31,10 @@ public:
         // Called with the frame string whenever the panel moves, except for its first move.
         std::function<void(const std::string&)> frameMoved;
         std::function<void()> exportOutageLog;
+        // The network history session file: save under a name, open one, choose the autosave folder.
+        std::function<void()> saveNetworkHistorySession;
+        std::function<void()> openNetworkHistorySession;
+        std::function<void()> askForAutosaveDirectory;
         std::function<void()> showActivityWindow;
         std::function<void()> toggleAnnounceNetworkStatus;
         std::function<void()> toggleWebStatusSounds;
@@ -52,6 +56,7 @@ public:
     void place(const std::optional<std::string>& storedFrame);
     void setAutoScrollChecked(bool on);
     QTextEdit* outageLogView() const { return outageLog_; }
+    QMenu* fileMenu() const { return fileMenu_; }
 
     // The default frame: 585 high, as wide as the larger of 900 and half the screen, against the
     // screen's right edge, keeping the vertical position.

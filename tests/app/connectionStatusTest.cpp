@@ -1,5 +1,7 @@
 #include "app/connectionStatus.h"
 #include "app/RecordingMainInterface.h"
+#include "connection/TestRegime.h"
+#include "plist/XmlPlist.h"
 #include "support/Fakes.h"
 #include "support/OffMainThread.h"
 
@@ -67,6 +69,31 @@ TEST_F(ConnectionStatusTest, FirstStartShowsThePanelBeforeAskingAndSamplesWhileT
     ASSERT_EQ(env.dialogs.fileRequests.size(), 1u);
     EXPECT_GE(samplesWhileChoosing, 4);
     EXPECT_TRUE(c.historySession().autosaveDirectoryURL.has_value());
+}
+
+// The counters of a user regime's addresses survive the run: quit writes them to its file.
+TEST_F(ConnectionStatusTest, QuitSavesTheUserRegimesCounters)
+{
+    const std::vector<std::string> hosts = {"one.test", "two.test"};
+    const TestRegime regime{std::nullopt, connectionTester::urlDictArrayFromURLStringArray(hosts),
+                            connectionTester::urlDictArrayFromURLStringArray(hosts),
+                            connectionTester::urlDictArrayFromURLStringArray(std::vector<std::string>{"192.0.2.1"})};
+    const auto file = env.files.layout().applicationDataDirectory / "Test Regimes" / "Mine";
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(pl::writeXmlFileAtomically(file, regime.toPropertyList()));
+    env.preferences.set("currentTestRegimeName", "Mine");
+    env.preferences.set("ConnectionTestMethodTag", 3);  // HTTP only
+
+    auto c = launch();
+    env.runLoop.advance(1.0);
+    ASSERT_EQ(env.http.count(), 1u);
+    env.http.complete(0, 200);
+    c->applicationShouldTerminate();
+
+    auto saved = TestRegime::fromPropertyList(*pl::readXmlFile(file).value);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->httpURLArray[0].at("t"), pl::Value(1));
+    EXPECT_EQ(saved->httpURLArray[0].at("s"), pl::Value(1));
 }
 
 TEST_F(ConnectionStatusTest, EmptyStoreGivesEveryDefaultAndOffersTheManual)

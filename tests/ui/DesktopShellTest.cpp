@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 
 namespace vantorel {
 namespace {
@@ -51,6 +53,35 @@ TEST(DesktopShellTest, AnotherStartBringsThePanelForwardOnceStartUpHasFinished)
     f.shell.activate();
     EXPECT_TRUE(f.shell.statusPanel().isVisible());
     EXPECT_EQ(f.applicationQuits, 0);
+}
+
+// The network history session file is reachable from the File menu: open, save as, and the
+// choice of the autosave folder.
+TEST(DesktopShellTest, FileMenuOpensSavesAndChoosesTheAutosaveFolder)
+{
+    ShellFixture f;
+    f.env.dialogs.pathAnswers.push_back(f.env.files.layout().documentsDirectory / "Vantorel Sessions");
+    f.finishStartup();
+    const std::size_t startupRequests = f.env.dialogs.fileRequests.size();
+
+    auto trigger = [&](const QString& title) {
+        for (QAction* action : f.shell.statusPanel().fileMenu()->actions()) {
+            if (action->text() == title) {
+                action->trigger();
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(trigger("Open Network History…"));
+    ASSERT_TRUE(trigger("Save Network History As…"));
+    ASSERT_TRUE(trigger("Choose Autosave Folder…"));
+    f.env.runLoop.advance(0.0);  // the folder chooser opens on the next turn
+
+    ASSERT_EQ(f.env.dialogs.fileRequests.size(), startupRequests + 3);
+    EXPECT_EQ(f.env.dialogs.fileRequests[startupRequests].title, "Open Network History Session");
+    EXPECT_EQ(f.env.dialogs.fileRequests[startupRequests + 1].title, "Save Network History Session");
+    EXPECT_EQ(f.env.dialogs.fileRequests[startupRequests + 2].title, "Choose Autosave Folder Location");
 }
 
 }  // namespace
