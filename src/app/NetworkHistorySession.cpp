@@ -90,13 +90,19 @@ bool NetworkHistorySession::saveNetworkLogWithFileURL(const std::filesystem::pat
 
     // The interface entries are made for every interface at start-up, so the table itself is
     // never empty: what must not replace an earlier file is a save without any history to keep.
-    if (save.keys.empty()) return false;
+    if (save.keys.empty()) {
+        platform_.log.info("Network history not saved to " + inQuotes(fileURL.filename().string()) +
+                           ": no interface has history yet");
+        return false;
+    }
 
     removeLeftoverTemporaryFiles(fileURL);
     std::string error;
     if (!writeNetworkHistoryFile(fileURL, save, &error)) {
         platform_.log.error("Session file not written to URL " + fileURLStringForPath(fileURL));
         platform_.log.error(error);
+        host_.showNetworkHistoryStatus("Network history not saved to " + inQuotes(fileURL.filename().string()) + ": " +
+                                       error);
         return false;
     }
     if (NSH_AutoSaveFileName)
@@ -120,9 +126,7 @@ void NetworkHistorySession::autoSaveNetworkStatusHistory()
         return;
     }
     if (!NSH_AutoSaveFileName) NSH_AutoSaveFileName = getNetworkStatusHistoryAutoSaveFilename();
-    if (!saveNetworkLogWithFileURL(*autosaveDirectoryURL / *NSH_AutoSaveFileName))
-        host_.showNetworkHistoryStatus("Network history not saved to " + inQuotes(*NSH_AutoSaveFileName) +
-                                       "; see the log");
+    saveNetworkLogWithFileURL(*autosaveDirectoryURL / *NSH_AutoSaveFileName);
 }
 
 void NetworkHistorySession::reportSkippedAutosave(const std::string& reason)

@@ -330,6 +330,8 @@ TEST_F(NetworkHistorySessionTest, AFailedWriteIsLoggedWithTheFileURL)
     const auto path = env.folder.path() / "no such folder" / "Network Log 1.vrnh";
     EXPECT_FALSE(session->saveNetworkLogWithFileURL(path));
     EXPECT_TRUE(env.log.contains("Session file not written to URL " + fileURLStringForPath(path)));
+    ASSERT_FALSE(host.statusLines.empty());
+    EXPECT_EQ(host.statusLines.back().rfind("Network history not saved to \"Network Log 1.vrnh\": ", 0), 0u);
     EXPECT_FALSE(session->needsNSH_Save);
     EXPECT_FALSE(env.preferences.values.contains("lastNSHSaveFile"));
 }
