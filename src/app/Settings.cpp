@@ -219,4 +219,41 @@ void Settings::setData(Setting key, const pl::Data& value)
 
 void Settings::remove(Setting key) { store_.remove(row(key).storedName); }
 
+LastUsedURLMonitorSettings Settings::lastUsedURLMonitorSettings() const
+{
+    LastUsedURLMonitorSettings s;
+    s.primaryURL = string(S::lastPrimaryURL);
+    s.secondaryURL = string(S::lastSecondaryURL);
+    s.protocolType = storedInteger(S::lastProtocolType);
+    s.primaryURLisOnTheOpenInternet = storedInteger(S::lastPrimaryURLisOnTheOpenInternet);
+    s.secondaryURLisOnTheOpenInternet = storedInteger(S::lastSecondaryURLisOnTheOpenInternet);
+    s.testInterval = storedInteger(S::lastTestInterval);
+    s.retryInterval = storedInteger(S::lastRetryInterval);
+    s.testDuration = storedInteger(S::lastTestDuration);
+    s.primaryTimeOut = storedInteger(S::lastPrimaryTimeOut);
+    s.secondaryTimeOut = storedInteger(S::lastSecondaryTimeOut);
+    return s;
+}
+
+void Settings::storeLastUsedURLMonitorSettings(const LastUsedURLMonitorSettings& s)
+{
+    // Absent values leave what is stored.
+    const auto text = [this](Setting key, const std::optional<std::string>& value) {
+        if (value) setString(key, *value);
+    };
+    const auto tag = [this](Setting key, const std::optional<std::int64_t>& value) {
+        if (value) setInteger(key, *value);
+    };
+    text(S::lastPrimaryURL, s.primaryURL);
+    text(S::lastSecondaryURL, s.secondaryURL);
+    tag(S::lastPrimaryURLisOnTheOpenInternet, s.primaryURLisOnTheOpenInternet);
+    tag(S::lastSecondaryURLisOnTheOpenInternet, s.secondaryURLisOnTheOpenInternet);
+    tag(S::lastTestInterval, s.testInterval);
+    tag(S::lastRetryInterval, s.retryInterval);
+    tag(S::lastProtocolType, s.protocolType);
+    tag(S::lastTestDuration, s.testDuration);
+    tag(S::lastPrimaryTimeOut, s.primaryTimeOut);
+    tag(S::lastSecondaryTimeOut, s.secondaryTimeOut);
+}
+
 }  // namespace vantorel

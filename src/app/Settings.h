@@ -5,6 +5,7 @@
 #include "platform/PreferencesStore.h"
 #include "plist/Value.h"
 #include "traffic/DeviceProfileSettings.h"
+#include "urlmonitor/URLMonitorSettings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -118,7 +119,10 @@ struct SettingRow {
 // the preferences store goes through here, by key, and answers the key's default when the store
 // has no value (or one that does not convert). Writes use the key's stored form. Subsystems below
 // the application take the slice they need. Main thread only, like the store.
-class Settings final : public ConnectionTestSettings, public AnnouncementSettings, public DeviceProfileSettings {
+class Settings final : public ConnectionTestSettings,
+                       public AnnouncementSettings,
+                       public DeviceProfileSettings,
+                       public URLMonitorSettings {
 public:
     explicit Settings(PreferencesStore& store) : store_(store) {}
     Settings(const Settings&) = delete;
@@ -179,6 +183,15 @@ public:
     void storeUserAssignedDeviceProperties(const pl::Dict& profiles) override
     {
         setDictionary(Setting::userAssignedDevicePropertiesDict, profiles);
+    }
+
+    // URLMonitorSettings
+    LastUsedURLMonitorSettings lastUsedURLMonitorSettings() const override;
+    void storeLastUsedURLMonitorSettings(const LastUsedURLMonitorSettings& settings) override;
+    pl::Array recentMonitoringURLs() const override { return array(Setting::recentMonitoringURLs); }
+    void storeRecentMonitoringURLs(const pl::Array& configurations) override
+    {
+        setArray(Setting::recentMonitoringURLs, configurations);
     }
 
 private:

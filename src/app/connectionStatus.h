@@ -7,7 +7,7 @@
 #include "app/PreferencesView.h"
 #include "app/Settings.h"
 #include "app/StatusLightFlicker.h"
-#include "app/URLMonitorDirectory.h"
+#include "urlmonitor/URLMonitorDirectory.h"
 #include "base/Date.h"
 #include "connection/ActivityLog.h"
 #include "connection/ConnectionReports.h"

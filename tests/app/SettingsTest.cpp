@@ -75,5 +75,37 @@ TEST(SettingsTest, ReadsAcceptEveryFormThatConverts)
     EXPECT_TRUE(settings.dictionary(Setting::userAssignedDevicePropertiesDict).empty());
 }
 
+// A start writes the URL Monitor's last-used settings as strings under the configuration keys;
+// a new monitor reads them back, and keys never written stay absent.
+TEST(SettingsTest, LastUsedURLMonitorSettingsRoundTripAsStrings)
+{
+    test::MemoryPreferencesStore store;
+    Settings settings(store);
+    EXPECT_EQ(settings.lastUsedURLMonitorSettings(), LastUsedURLMonitorSettings{});
+
+    LastUsedURLMonitorSettings written;
+    written.primaryURL = "http://example.test/";
+    written.secondaryURL = "http://isp.test/";
+    written.protocolType = 1;
+    written.primaryURLisOnTheOpenInternet = 2;
+    written.secondaryURLisOnTheOpenInternet = 1;
+    written.testInterval = 101;
+    written.retryInterval = 4;
+    written.testDuration = 13;
+    written.primaryTimeOut = 8;
+    settings.storeLastUsedURLMonitorSettings(written);
+
+    EXPECT_EQ(store.values["primaryURL"], pl::Value("http://example.test/"));
+    EXPECT_EQ(store.values["testInterval"], pl::Value("101"));
+    EXPECT_EQ(store.values["protocolType"], pl::Value("1"));
+    EXPECT_FALSE(store.values.contains("secondaryTimeOut"));
+    EXPECT_EQ(settings.lastUsedURLMonitorSettings(), written);
+
+    pl::Array recent{pl::Value(pl::Dict{{"primaryURL", pl::Value("a")}})};
+    settings.storeRecentMonitoringURLs(recent);
+    EXPECT_EQ(store.values["recentMonitoringURLs"], pl::Value(recent));
+    EXPECT_EQ(settings.recentMonitoringURLs(), recent);
+}
+
 }  // namespace
 }  // namespace vantorel

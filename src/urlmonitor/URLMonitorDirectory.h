@@ -8,7 +8,7 @@ namespace vantorel {
 
 // The open URL Monitors, as the controller reaches them: to test after a network change, to look
 // again at their samples when an outage is declared, to take a changed threshold, to be reopened
-// from a history file and to stop and save at quit. The URL Monitor documents implement it.
+// from a history file and to stop and save at quit. URLMonitorList implements it.
 class URLMonitorDirectory {
 public:
     virtual ~URLMonitorDirectory() = default;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vantorel {
+
+// What URL Monitors and their list ask of the application controller.
+class URLMonitorHost {
+public:
+    virtual ~URLMonitorHost() = default;
+
+    // The consecutive-failure count that declares an outage (copied at every start and stop).
+    virtual std::int64_t URLfailureOutageThreshhold() const = 0;
+    // A monitor stopped or closed: the controller learns whether anything still tests the connection.
+    virtual void reportStoppingURLTester() = 0;
+    virtual bool use12HourTimeFormat() const = 0;
+
+    // The session autosave folder: whether one is chosen, asking for one, and its file URL with a
+    // trailing "/" (none until chosen).
+    virtual bool hasAutosaveDirectory() const = 0;
+    virtual void getAutosaveDirectory() = 0;
+    virtual std::optional<std::string> autosaveDirectoryURL() const = 0;
+
+    // The URL Monitor items of the File menu.
+    virtual void enableFileMenuItemsForLoadedURLMonitors(bool enable) = 0;
+    // Quit waits for the last monitor window to close.
+    virtual bool userEverChoseQuit() const = 0;
+    virtual void terminateApplication() = 0;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "base/Logger.h"
+#include "urlmonitor/RecentConfigurations.h"
+#include "urlmonitor/URLMonitorDirectory.h"
+#include "urlmonitor/urlTester.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+
+// The open URL Monitors, as the controller keeps them: creating and numbering them, closing them,
+// and the broadcasts to all of them. Main thread only.
+class URLMonitorList final : public URLMonitorDirectory {
+public:
+    using ProbeFactory = std::function<std::unique_ptr<URLMonitorProbe>()>;
+    // Opens a session file into a new monitor (the whole session with includeData, else its
+    // configuration, started at once); returns whether it could.
+    using SessionOpener =
+        std::function<bool(urlTester& monitor, const std::string& url, bool cancelAutoStart, bool includeData)>;
+
+    URLMonitorList(RunLoop& runLoop, Dialogs& dialogs, Logger& log, URLMonitorHost& host, URLMonitorSettings& settings,
+                   ProbeFactory makeProbe);
+    ~URLMonitorList() override;
+    URLMonitorList(const URLMonitorList&) = delete;
+    URLMonitorList& operator=(const URLMonitorList&) = delete;
+
+    // A new empty monitor titled "URL Monitor <n>"; numbers are never reused. Its last-used
+    // settings are loaded once its window is set up, a second later.
+    urlTester& newMonitor();
+    // The window of a monitor closed: it stops and leaves the list (the monitor is destroyed).
+    void closeMonitor(urlTester& monitor);
+    // Closes every monitor that never started.
+    void closeEmptyMonitors();
+    // The first monitor, in list order, that is testing.
+    urlTester* activeMonitor() const;
+    std::vector<std::string> URLMonitorSessionFilenames() const;
+
+    const std::vector<std::unique_ptr<urlTester>>& monitors() const { return monitors_; }
+    std::int64_t numberOfAllocedURLMonitors() const { return numberOfAllocedURLMonitors_; }
+    RecentConfigurations& recentConfigurations() { return recent_; }
+    void setSessionOpener(SessionOpener opener) { openSession_ = std::move(opener); }
+
+    static constexpr double kWindowSetUpDelay = 1.0;
+
+    // URLMonitorDirectory
+    bool anyMonitorIsActive() const override { return activeMonitor() != nullptr; }
+    bool anyMonitorIsConnectionTesting() const override;
+    void tellAllURLMonitorsToTest() override;
+    void tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage() override;
+    void setURLfailureOutageThreshhold(std::int64_t threshold) override;
+    std::vector<std::string> autosavingSessionFileNames() const override { return URLMonitorSessionFilenames(); }
+    void loadMonitorFromSavedSessionURL(const std::string& url, bool cancelAutoStart, bool includeData) override;
+    void tellMonitorSessionsToStopAndAutosave() override;
+
+private:
+    urlTester& addMonitor();
+
+    RunLoop& runLoop_;
+    Dialogs& dialogs_;
+    Logger& log_;
+    URLMonitorHost& host_;
+    URLMonitorSettings& settings_;
+    ProbeFactory makeProbe_;
+    RecentConfigurations recent_;
+    SessionOpener openSession_;
+    std::vector<std::unique_ptr<urlTester>> monitors_;
+    // The window set-up delay of each new monitor; destroyed with the monitor's entry.
+    std::vector<std::pair<const urlTester*, std::unique_ptr<Timer>>> setUpTimers_;
+    std::int64_t numberOfAllocedURLMonitors_ = 0;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "base/Date.h"
+#include "platform/Dialogs.h"
+#include "platform/RunLoop.h"
+#include "plist/Value.h"
+#include "urlmonitor/RecentConfigurations.h"
+#include "urlmonitor/URLMonitorConfig.h"
+#include "urlmonitor/URLMonitorHost.h"
+#include "urlmonitor/URLMonitorProbe.h"
+#include "urlmonitor/URLMonitorSettings.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+
+// What a monitor window shows of its controls; the window draws from it.
+struct URLMonitorControls {
+    bool startButtonOn = false;
+    // The lock: URL fields read-only and the other protocol's and locations' items hidden.
+    bool urlFieldsEditable = true;
+    bool pingItemVisible = true;
+    bool httpItemVisible = true;
+    bool primaryInternetItemVisible = true;
+    bool primaryPrivateItemVisible = true;
+    bool secondaryInternetItemVisible = true;
+    // The secondary URL may only be private when the primary is.
+    bool secondaryPrivateItemVisible = false;
+    // Ping mode: the short interval items, no speed graph, no header or unique-URL boxes.
+    bool shortIntervalItemsVisible = false;
+    bool speedGraphItemsVisible = true;
+    bool headerAndUniqueURLBoxesVisible = true;
+    std::string countdownText;
+    std::string windowTitle;
+};
+
+struct URLMonitorLogEntry {
+    Date date;
+    std::string text;
+    std::string colorName;
+};
+
+enum class URLField { Primary, Secondary };
+
+// Everything a monitor works with; the list hands it to each monitor it creates.
+struct URLMonitorContext {
+    RunLoop& runLoop;
+    Dialogs& dialogs;
+    URLMonitorHost& host;
+    URLMonitorSettings& settings;
+    RecentConfigurations& recent;
+};
+
+// One URL Monitor document: its configuration, the lock, starting and stopping a test series and
+// the timers of a series. Main thread only.
+class urlTester {
+public:
+    urlTester(URLMonitorContext context, std::unique_ptr<URLMonitorProbe> probe);
+    ~urlTester();
+    urlTester(const urlTester&) = delete;
+    urlTester& operator=(const urlTester&) = delete;
+
+    const URLMonitorConfig& config() const { return config_; }
+    const URLMonitorControls& controls() const { return controls_; }
+
+    // --- Configuration (urlTesterConfiguration.cpp) ----------------------------------------------
+    // The user typed into a URL field.
+    void setURLFieldText(URLField field, const std::string& text);
+    void controlTextDidEndEditing(URLField field);
+    bool askIfURLisOnTheInternet(const std::string& which);
+    void askUserToVerifySecondaryURLisOnTheInternet();
+    void setPrimaryURLLocation(std::int64_t tag);
+    void setSecondaryURLLocation(std::int64_t tag);
+    void setTestProtocolFromPopup(std::int64_t tag);
+    void setProtocolTypeToPing();
+    void setProtocolTypeToHTTP();
+    void setRequestInterval(std::int64_t tag);
+    void setRetryInterval(std::int64_t tag);
+    void setTestDuration(std::int64_t tag);
+    void setPrimaryTimeOut(std::int64_t tag);
+    void setSecondaryTimeOut(std::int64_t tag);
+    void setGraphTypeFromPopup(std::int64_t tag);
+    void toggleAutosave(bool on);
+    void toggleUniqueURLs(bool on);
+    void toggleDisplayHeaderInfo(bool on);
+    void setWindowFrame(const WindowFrame& frame) { config_.windowFrame = frame; }
+    void setWindowTitle(const std::string& title) { controls_.windowTitle = title; }
+
+    void conditionURL_Fields();
+    bool urlsAreValid();
+    void notifyURL_and_ProtocolControlsLocked();
+    pl::Dict monitorConfigToDict() const { return vantorel::monitorConfigToDict(config_); }
+    void setConfigWithDict(const pl::Dict& dict, bool suppressUserDialogs, bool setWindowPosition);
+    // Once the window is set up: a monitor nobody configured takes the last-used settings.
+    void loadLastUsedSettingsUnlessConfigured();
+    // Applies one row of the recent configurations (dialogs allowed, window not moved).
+    void loadPreviousConfig(std::size_t row);
+
+    // --- Test series (urlTester.cpp) -----------------------------------------------------------------
+    // The start button changed; `fromMonitorItself` for starts and stops nobody pressed.
+    void toggleTestActivityState(bool fromMonitorItself);
+    void startButtonPressed(bool on);
+    void stopAndAutosave();
+    // The window closes: testing ends without a save.
+    void windowWillClose();
+    void sendPrimaryURL();
+    void sendTestURL();
+    void rescheduleNextHTTPNetworkTest();
+    void updateCountdown();
+    void reEvaluateSamplesAfterACT_ConnectionOutageDeclaration();
+    bool isConnectionTesting() const;
+
+    // The session autosave; none until session files exist.
+    std::function<void()> autoSaveSession;
+
+    // --- State ----------------------------------------------------------------------------------------
+    bool on = false;
+    bool sessionLocked = false;
+    bool controlValuesSetUp = false;
+    bool needsSave = false;
+    bool primaryAddressIs_IP = false;
+    bool secondaryAddressIs_IP = false;
+    std::optional<pl::Array> testResults;
+    std::int64_t URLfailureOutageThreshhold = 6;
+    // The session file name in the autosave folder; empty until the session is saved.
+    std::string saveFileName;
+
+    double testInterval = 0;
+    double retryInterval = 0;
+    double testDuration = 0;
+    bool goForever = false;
+    Date testEndDate;
+    double primaryTimeOut = 30;
+    double secondaryTimeOut = 30;
+    bool graphTypeSpeedNotResponseTime = true;
+    bool graphIsLogType = true;
+
+    bool testingPrimaryURL = false;
+    bool testingSecondaryURL = false;
+    std::string lastURLRequested;
+    std::optional<Date> lastURLRequestDate;
+    double nextTestInterval = 0;
+    std::int64_t pingCount = 0;
+
+    static constexpr double testURLDelay = 5.0;
+    static constexpr double autosaveInterval = 900.0;
+    static constexpr double kCountdownInterval = 0.2;
+
+    // The outage log, newest entry first.
+    const std::vector<URLMonitorLogEntry>& outageLog() const { return outageLog_; }
+    void urlOutageLogEntry(const std::string& text, const std::string& colorName);
+    bool hasRetestTimer() const { return postTimer_ != nullptr; }
+    std::optional<Date> retestDate() const;
+    bool hasCountdownTimer() const { return countdownTimer_ && countdownTimer_->isValid(); }
+    bool hasAutosaveTimer() const { return autosaveTimer_ && autosaveTimer_->isValid(); }
+
+private:
+    void start(bool fromMonitorItself);
+    void stop();
+    void readIntervalsFromMenus();
+    void lockControls();
+    void showProtocolControls(bool ping);
+    void applyProtocolMode(bool ping);
+    void takeEmailAlertTargets(const pl::Dict& dict, bool suppressUserDialogs);
+    void scheduleRetest(double delay, bool secondary);
+    void send(bool secondary);
+    void testFinished(const URLProbeOutcome& outcome);
+    void endSeries();
+    std::string dateStamp(Date date) const;
+
+    URLMonitorContext context_;
+    std::unique_ptr<URLMonitorProbe> probe_;
+    URLMonitorConfig config_;
+    URLMonitorControls controls_;
+    std::vector<URLMonitorLogEntry> outageLog_;
+    std::unique_ptr<Timer> postTimer_;
+    std::unique_ptr<Timer> countdownTimer_;
+    std::unique_ptr<Timer> autosaveTimer_;
+    std::unique_ptr<Timer> startTimer_;
+};
+
+// Colour names of the monitor's log entries in the colour theme.
+namespace urlcolor {
+inline constexpr const char* outageLogStarted = "Web Site Outage Log Started";
+inline constexpr const char* errorCondition = "Error Condition";
+}  // namespace urlcolor
+
+}  // namespace vantorel
