@@ -22,6 +22,10 @@ public:
     virtual bool hasAutosaveDirectory() const = 0;
     virtual void getAutosaveDirectory() = 0;
     virtual std::optional<std::string> autosaveDirectoryURL() const = 0;
+    // The next free session autosave name ("URL Monitor Session <n>.vrms").
+    virtual std::string getULMonitorAutosaveFilename() = 0;
+    // A session was opened: the File menu's Save Session item applies.
+    virtual void activateSaveSessionMenuItem() = 0;
 
     // The URL Monitor items of the File menu.
     virtual void enableFileMenuItemsForLoadedURLMonitors(bool enable) = 0;

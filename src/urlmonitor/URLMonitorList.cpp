@@ -1,5 +1,7 @@
 #include "urlmonitor/URLMonitorList.h"
 
+#include "traffic/NetworkHistoryFile.h"
+
 #include <algorithm>
 
 namespace vantorel {
@@ -22,7 +24,7 @@ URLMonitorList::~URLMonitorList() = default;
 urlTester& URLMonitorList::addMonitor()
 {
     monitors_.push_back(std::make_unique<urlTester>(
-        URLMonitorContext{runLoop_, dialogs_, host_, settings_, recent_}, makeProbe_()));
+        URLMonitorContext{runLoop_, dialogs_, host_, settings_, recent_, log_}, makeProbe_()));
     return *monitors_.back();
 }
 
@@ -75,8 +77,8 @@ std::vector<std::string> URLMonitorList::URLMonitorSessionFilenames() const
     const std::optional<std::string> folder = host_.autosaveDirectoryURL();
     if (!folder) return names;
     for (const auto& monitor : monitors_)
-        if (monitor->on && monitor->config().autosaveOn && !monitor->saveFileName.empty())
-            names.push_back(*folder + monitor->saveFileName);
+        if (monitor->on && monitor->config().autosaveOn && !monitor->currentSaveFileName().empty())
+            names.push_back(*folder + monitor->currentSaveFileName());
     return names;
 }
 
@@ -106,8 +108,19 @@ void URLMonitorList::loadMonitorFromSavedSessionURL(const std::string& url, bool
 {
     urlTester& monitor = addMonitor();
     host_.enableFileMenuItemsForLoadedURLMonitors(true);
-    if (openSession_ && openSession_(monitor, url, cancelAutoStart, includeData)) return;
-    log_.log(LogLevel::Warning, "URL Monitor session could not be opened: " + url);
+    if (openSession_) {
+        if (openSession_(monitor, url, cancelAutoStart, includeData)) return;
+        log_.log(LogLevel::Warning, "URL Monitor session could not be opened: " + url);
+        closeMonitor(monitor);
+        return;
+    }
+    std::string error = "not a file URL";
+    if (const auto path = pathForFileURLString(url)) {
+        const bool opened = includeData ? monitor.openSession(*path, cancelAutoStart, &error)
+                                        : monitor.newActiveSessionFromConfigOfSessionFileURL(*path, &error);
+        if (opened) return;
+    }
+    log_.log(LogLevel::Warning, "URL Monitor session could not be opened: " + url + ": " + error);
     closeMonitor(monitor);
 }
 

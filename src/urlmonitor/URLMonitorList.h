@@ -19,7 +19,8 @@ class URLMonitorList final : public URLMonitorDirectory {
 public:
     using ProbeFactory = std::function<std::unique_ptr<URLMonitorProbe>()>;
     // Opens a session file into a new monitor (the whole session with includeData, else its
-    // configuration, started at once); returns whether it could.
+    // configuration, started at once); returns whether it could. Without one, the monitor reads
+    // the file itself.
     using SessionOpener =
         std::function<bool(urlTester& monitor, const std::string& url, bool cancelAutoStart, bool includeData)>;
 

@@ -83,10 +83,7 @@ void urlTester::start(bool fromMonitorItself)
 
     countdownTimer_ = context_.runLoop.scheduleTimer(kCountdownInterval, true, [this] { updateCountdown(); });
     autosaveTimer_.reset();
-    if (config_.autosaveOn)
-        autosaveTimer_ = context_.runLoop.scheduleTimer(autosaveInterval, true, [this] {
-            if (autoSaveSession) autoSaveSession();
-        });
+    if (config_.autosaveOn) startAutosaveTimer();
     urlOutageLogEntry(" Device Outage Log Started", urlcolor::outageLogStarted);
 
     sendPrimaryURL();
@@ -100,7 +97,7 @@ void urlTester::stop()
     urlOutageLogEntry(" Outage Logging Stopped", urlcolor::outageLogStarted);
     if (config_.autosaveOn) {
         autosaveTimer_.reset();
-        if (autoSaveSession) autoSaveSession();
+        autoSaveSession();
     }
     on = false;
     probe_->cancel();
@@ -205,7 +202,7 @@ void urlTester::updateCountdown()
     // The series ended by itself.
     if (config_.autosaveOn) {
         autosaveTimer_.reset();
-        if (autoSaveSession) autoSaveSession();
+        autoSaveSession();
     }
     controls_.countdownText = "Finished";
     urlOutageLogEntry("\n" + dateStamp(context_.runLoop.now()) + ": Scheduled URL Tests Completed \n",
@@ -232,7 +229,13 @@ bool urlTester::isConnectionTesting() const
 
 void urlTester::urlOutageLogEntry(const std::string& text, const std::string& colorName)
 {
-    outageLog_.insert(outageLog_.begin(), URLMonitorLogEntry{context_.runLoop.now(), text, colorName});
+    const Date now = context_.runLoop.now();
+    outageLog_.insert(outageLog_.begin(), URLMonitorLogEntry{now, text, colorName, dateStamp(now), true});
+}
+
+void urlTester::activityLogEntry(const std::string& text, const std::string& colorName)
+{
+    activityLog_.insert(activityLog_.begin(), URLMonitorLogEntry{context_.runLoop.now(), text, colorName, {}, true});
 }
 
 // "LLL dd h:mm:ss a " (or with the 24-hour H).

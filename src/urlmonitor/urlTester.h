@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Date.h"
+#include "base/Logger.h"
 #include "platform/Dialogs.h"
 #include "platform/RunLoop.h"
 #include "plist/Value.h"
@@ -11,6 +12,7 @@
 #include "urlmonitor/URLMonitorSettings.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +45,10 @@ struct URLMonitorLogEntry {
     Date date;
     std::string text;
     std::string colorName;
+    // Outage log entries begin with their date stamp line.
+    std::string stamp;
+    // Entries end in a line break; a log read from a session file is one entry kept as it was.
+    bool endsLine = true;
 };
 
 enum class URLField { Primary, Secondary };
@@ -54,6 +60,7 @@ struct URLMonitorContext {
     URLMonitorHost& host;
     URLMonitorSettings& settings;
     RecentConfigurations& recent;
+    Logger& log;
 };
 
 // One URL Monitor document: its configuration, the lock, starting and stopping a test series and
@@ -115,8 +122,31 @@ public:
     void reEvaluateSamplesAfterACT_ConnectionOutageDeclaration();
     bool isConnectionTesting() const;
 
-    // The session autosave; none until session files exist.
-    std::function<void()> autoSaveSession;
+    // --- Session (urlTesterSession.cpp) ----------------------------------------------------------------
+    // The autosave file name, asked of the controller on first use and kept for every autosave.
+    const std::string& saveFileName();
+    // The name so far, empty when none was given yet.
+    const std::string& currentSaveFileName() const { return saveFileName_; }
+    // Replaces the name unless the new one is empty.
+    void setSaveFileName(const std::string& name);
+    // With autosave on: writes the session into the controller's autosave folder (asking for
+    // the folder first when there is none).
+    void autoSaveSession();
+    // Writes the session file; false (with a system-log line) when it could not be written.
+    bool saveSessionWithFileURL(const std::filesystem::path& path);
+    // Save by hand: the save panel, the write, and later autosaves take the chosen name.
+    void saveSession();
+    // Loads configuration, samples, logs and graph figures; a session saved while running starts
+    // again unless cancelAutoStart. Nothing loads from a file that cannot be read (false, with the
+    // reason in `error`), and the monitor is locked in every case.
+    bool openSession(const std::filesystem::path& path, bool cancelAutoStart, std::string* error = nullptr);
+    // Only the configuration of a session file, started at once as a new series; locked as above.
+    bool newActiveSessionFromConfigOfSessionFileURL(const std::filesystem::path& path, std::string* error = nullptr);
+    void exportTestResultsAsCSV();
+    void exportWebOutageLog();
+    // The logs as plain text, newest entry first.
+    std::string activityLogText() const;
+    std::string websiteOutageLogText() const;
 
     // --- State ----------------------------------------------------------------------------------------
     bool on = false;
@@ -127,8 +157,9 @@ public:
     bool secondaryAddressIs_IP = false;
     std::optional<pl::Array> testResults;
     std::int64_t URLfailureOutageThreshhold = 6;
-    // The session file name in the autosave folder; empty until the session is saved.
-    std::string saveFileName;
+    double longestResponseTime = 0.1;
+    double graphYTimeSeconds = 0;
+    double peakRequestBytesPerSecond = 0;
 
     double testInterval = 0;
     double retryInterval = 0;
@@ -154,6 +185,9 @@ public:
     // The outage log, newest entry first.
     const std::vector<URLMonitorLogEntry>& outageLog() const { return outageLog_; }
     void urlOutageLogEntry(const std::string& text, const std::string& colorName);
+    // The activity log, newest entry first.
+    const std::vector<URLMonitorLogEntry>& activityLog() const { return activityLog_; }
+    void activityLogEntry(const std::string& text, const std::string& colorName);
     bool hasRetestTimer() const { return postTimer_ != nullptr; }
     std::optional<Date> retestDate() const;
     bool hasCountdownTimer() const { return countdownTimer_ && countdownTimer_->isValid(); }
@@ -172,12 +206,17 @@ private:
     void testFinished(const URLProbeOutcome& outcome);
     void endSeries();
     std::string dateStamp(Date date) const;
+    void startAutosaveTimer();
+    std::optional<std::filesystem::path> autosaveFolder() const;
+    void lockSession();
 
     URLMonitorContext context_;
     std::unique_ptr<URLMonitorProbe> probe_;
     URLMonitorConfig config_;
     URLMonitorControls controls_;
     std::vector<URLMonitorLogEntry> outageLog_;
+    std::vector<URLMonitorLogEntry> activityLog_;
+    std::string saveFileName_;
     std::unique_ptr<Timer> postTimer_;
     std::unique_ptr<Timer> countdownTimer_;
     std::unique_ptr<Timer> autosaveTimer_;
@@ -188,6 +227,8 @@ private:
 namespace urlcolor {
 inline constexpr const char* outageLogStarted = "Web Site Outage Log Started";
 inline constexpr const char* errorCondition = "Error Condition";
+inline constexpr const char* dateStamp = "URL Monitor Date Stamp";
+inline constexpr const char* logTextForURL1 = "URL Monitor Log Text for URL 1";
 }  // namespace urlcolor
 
 }  // namespace vantorel

@@ -144,7 +144,16 @@ void urlTester::setGraphTypeFromPopup(std::int64_t tag)
     graphIsLogType = type.graphIsLogType;
 }
 
-void urlTester::toggleAutosave(bool enabled) { config_.autosaveOn = enabled; }
+void urlTester::toggleAutosave(bool enabled)
+{
+    config_.autosaveOn = enabled;
+    autosaveTimer_.reset();
+    // A running monitor saves at once and then every interval.
+    if (enabled && on) {
+        autoSaveSession();
+        if (!autosaveTimer_) startAutosaveTimer();
+    }
+}
 void urlTester::toggleUniqueURLs(bool enabled) { config_.uniqueURLs = enabled; }
 void urlTester::toggleDisplayHeaderInfo(bool enabled) { config_.displayHeaderInfo = enabled; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/Fakes.h"
+#include "traffic/NetworkHistoryFile.h"
 #include "urlmonitor/MemoryURLMonitorSettings.h"
 #include "urlmonitor/RecentConfigurations.h"
 #include "urlmonitor/URLMonitorFakes.h"
@@ -18,9 +19,18 @@ protected:
     MonitorFixture()
         : recent(settings),
           probe(std::make_shared<FakeURLProbe::Shared>()),
-          monitor(URLMonitorContext{runLoop, dialogs, host, settings, recent}, std::make_unique<FakeURLProbe>(probe))
+          monitor(URLMonitorContext{runLoop, dialogs, host, settings, recent, log}, std::make_unique<FakeURLProbe>(probe))
     {
-        monitor.autoSaveSession = [this] { ++autosaves; };
+        host.folder = fileURLStringForPath(sessions.path()) + "/";
+    }
+
+    // Session files written, as the activity log reports them.
+    int autosaves() const
+    {
+        int count = 0;
+        for (const auto& entry : monitor.activityLog())
+            if (entry.text.find(": Saved file ") != std::string::npos) ++count;
+        return count;
     }
 
     void enterURLs(const std::string& primary, const std::string& secondary)
@@ -37,11 +47,12 @@ protected:
     VirtualRunLoop runLoop;
     ScriptedDialogs dialogs;
     RecordingURLMonitorHost host;
+    RecordingLogger log;
+    TemporaryFolder sessions;
     MemoryURLMonitorSettings settings;
     RecentConfigurations recent;
     std::shared_ptr<FakeURLProbe::Shared> probe;
     urlTester monitor;
-    int autosaves = 0;
 };
 
 }  // namespace vantorel::test

@@ -56,6 +56,11 @@ public:
     bool hasAutosaveDirectory() const override { return folder.has_value(); }
     void getAutosaveDirectory() override { ++folderRequests; }
     std::optional<std::string> autosaveDirectoryURL() const override { return folder; }
+    std::string getULMonitorAutosaveFilename() override
+    {
+        return "URL Monitor Session " + std::to_string(++autosaveNamesGiven) + ".vrms";
+    }
+    void activateSaveSessionMenuItem() override { saveSessionMenuItemActive = true; }
     void enableFileMenuItemsForLoadedURLMonitors(bool enable) override { fileMenuItemsEnabled = enable; }
     bool userEverChoseQuit() const override { return quitChosen; }
     void terminateApplication() override { ++terminations; }
@@ -65,6 +70,8 @@ public:
     std::function<void()> onStoppingReport;
     std::optional<std::string> folder = "file:///home/u/Vantorel%20Sessions/";
     int folderRequests = 0;
+    int autosaveNamesGiven = 0;
+    bool saveSessionMenuItemActive = false;
     std::optional<bool> fileMenuItemsEnabled;
     bool quitChosen = false;
     int terminations = 0;

@@ -1,6 +1,7 @@
 #include "urlmonitor/URLMonitorList.h"
 
 #include "support/Fakes.h"
+#include "traffic/NetworkHistoryFile.h"
 #include "urlmonitor/MemoryURLMonitorSettings.h"
 #include "urlmonitor/URLMonitorFakes.h"
 
@@ -80,8 +81,8 @@ TEST_F(URLMonitorListTest, BroadcastsReachTheMonitorsThatAreOn)
     urlTester& a = startedMonitor("http://a.test/");
     urlTester& b = startedMonitor("http://b.test/");
     b.toggleAutosave(false);
-    a.saveFileName = "a.vrms";
-    b.saveFileName = "b.vrms";
+    a.setSaveFileName("a.vrms");
+    b.setSaveFileName("b.vrms");
     EXPECT_EQ(list.activeMonitor(), &a);
     EXPECT_TRUE(list.anyMonitorIsConnectionTesting());
     EXPECT_EQ(list.URLMonitorSessionFilenames(),
@@ -134,6 +135,24 @@ TEST_F(URLMonitorListTest, SessionsOpenIntoUnnumberedMonitors)
     EXPECT_EQ(list.monitors().size(), 1u);
     EXPECT_EQ(list.numberOfAllocedURLMonitors(), 0);
     EXPECT_EQ(host.fileMenuItemsEnabled, true);
+}
+
+TEST_F(URLMonitorListTest, WithoutAnOpenerTheMonitorReadsTheFileItself)
+{
+    test::TemporaryFolder folder;
+    const auto path = folder.path() / "saved.vrms";
+    ASSERT_TRUE(startedMonitor("http://a.test/").saveSessionWithFileURL(path));
+    list.loadMonitorFromSavedSessionURL(fileURLStringForPath(path), true, true);
+    ASSERT_EQ(list.monitors().size(), 2u);
+    EXPECT_EQ(list.monitors()[1]->config().primaryURL, "http://a.test/");
+    EXPECT_TRUE(list.monitors()[1]->sessionLocked);
+    EXPECT_FALSE(list.monitors()[1]->on);
+
+    // A file that is no session is said once, with its reason, and its monitor goes.
+    list.loadMonitorFromSavedSessionURL(fileURLStringForPath(folder.path() / "none.vrms"), true, true);
+    EXPECT_EQ(list.monitors().size(), 2u);
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.contains("none.vrms: not a property list"));
 }
 
 }  // namespace

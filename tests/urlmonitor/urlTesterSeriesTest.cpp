@@ -39,11 +39,11 @@ TEST_F(Series, StopEndsEveryTimerAndTheTestUnderWayAndSaves)
 {
     startWithURLs();
     runLoop.advance(urlTester::autosaveInterval);
-    EXPECT_EQ(autosaves, 1);
+    EXPECT_EQ(autosaves(), 1);
     monitor.startButtonPressed(false);
     EXPECT_FALSE(monitor.on);
     EXPECT_EQ(probe->cancels, 1);
-    EXPECT_EQ(autosaves, 2);
+    EXPECT_EQ(autosaves(), 2);
     EXPECT_EQ(host.stoppingReports, 1);
     EXPECT_EQ(monitor.controls().countdownText, "Stopped");
     EXPECT_EQ(monitor.outageLog().front().text, " Outage Logging Stopped");
@@ -63,7 +63,7 @@ TEST_F(Series, WithoutAutosaveNoSaveTimerAndNoFolderQuestion)
     EXPECT_FALSE(monitor.hasAutosaveTimer());
     EXPECT_EQ(host.folderRequests, 0);
     monitor.startButtonPressed(false);
-    EXPECT_EQ(autosaves, 0);
+    EXPECT_EQ(autosaves(), 0);
 
     monitor.toggleAutosave(true);
     monitor.startButtonPressed(true);
@@ -103,10 +103,10 @@ TEST_F(Series, SuccessAfterTheEndDateFinishesTheSeries)
     EXPECT_EQ(monitor.outageLog().front().text, "HTTP Test Series Completed for http://shop.test/");
     EXPECT_EQ(host.stoppingReports, 1);
 
-    const int savesBefore = autosaves;
+    const int savesBefore = autosaves();
     runLoop.advance(0.2);
     EXPECT_EQ(monitor.controls().countdownText, "Finished");
-    EXPECT_EQ(autosaves, savesBefore + 1);
+    EXPECT_EQ(autosaves(), savesBefore + 1);
     EXPECT_NE(monitor.outageLog().front().text.find(": Scheduled URL Tests Completed \n"), std::string::npos);
     EXPECT_FALSE(monitor.hasCountdownTimer());
     EXPECT_FALSE(monitor.hasAutosaveTimer());
