@@ -12,9 +12,9 @@ namespace {
 
 using test::ProbeTest;
 
-class PingProbeTest : public ProbeTest {};
+class ConnectionPingProbingTest : public ProbeTest {};
 
-TEST_F(PingProbeTest, APingIsSentThroughAnEngineMadeOnFirstUse)
+TEST_F(ConnectionPingProbingTest, APingIsSentThroughAnEngineMadeOnFirstUse)
 {
     createAndStart(2);
     EXPECT_EQ(pings->enginesMade, 1);
@@ -37,7 +37,7 @@ TEST_F(PingProbeTest, APingIsSentThroughAnEngineMadeOnFirstUse)
     EXPECT_EQ(lines(), (std::vector<std::string>{"10.0.0.1", "Sent ping IP request"}));
 }
 
-TEST_F(PingProbeTest, TheBuiltInRegimesAddressesAreNotEchoed)
+TEST_F(ConnectionPingProbingTest, TheBuiltInRegimesAddressesAreNotEchoed)
 {
     tp.preferences.remove("currentTestRegimeName");
     createAndStart(2);
@@ -45,7 +45,7 @@ TEST_F(PingProbeTest, TheBuiltInRegimesAddressesAreNotEchoed)
     EXPECT_EQ(lines(), (std::vector<std::string>{" • Testing Mode: Ping Only\n", "Sent ping URL request"}));
 }
 
-TEST_F(PingProbeTest, AReplyCountsReportsLogsAndSchedules)
+TEST_F(ConnectionPingProbingTest, AReplyCountsReportsLogsAndSchedules)
 {
     struct Case {
         bool addressMode;
@@ -77,7 +77,7 @@ TEST_F(PingProbeTest, AReplyCountsReportsLogsAndSchedules)
 }
 
 // Every outcome but a reply, with what it does to the run, the smart rule and the log.
-TEST_F(PingProbeTest, EachFailedOutcomeCountsReportsAndLogsItsLine)
+TEST_F(ConnectionPingProbingTest, EachFailedOutcomeCountsReportsAndLogsItsLine)
 {
     struct Case {
         const char* name;
@@ -147,7 +147,7 @@ TEST_F(PingProbeTest, EachFailedOutcomeCountsReportsAndLogsItsLine)
     }
 }
 
-TEST_F(PingProbeTest, WithoutAnEngineTheProbeFailsAsASetUpErrorAndTestingGoesOn)
+TEST_F(ConnectionPingProbingTest, WithoutAnEngineTheProbeFailsAsASetUpErrorAndTestingGoesOn)
 {
     tp.preferences.set("ConnectionTestMethodTag", pl::Value(2));
     create();
@@ -161,7 +161,7 @@ TEST_F(PingProbeTest, WithoutAnEngineTheProbeFailsAsASetUpErrorAndTestingGoesOn)
     EXPECT_TRUE(tp.log.contains("no ping engine"));
 }
 
-TEST_F(PingProbeTest, RepliesGrowTheAddressListUntilTheHostListWasWalkedOnce)
+TEST_F(ConnectionPingProbingTest, RepliesGrowTheAddressListUntilTheHostListWasWalkedOnce)
 {
     createAndStart(2);
     pingReply("192.0.2.1");                    // p1
@@ -194,7 +194,7 @@ TEST_F(PingProbeTest, RepliesGrowTheAddressListUntilTheHostListWasWalkedOnce)
     EXPECT_EQ(tester->pingIPAddressArray().size(), 3u);
 }
 
-TEST_F(PingProbeTest, CountersStopAtTheLargestSignedValue)
+TEST_F(ConnectionPingProbingTest, CountersStopAtTheLargestSignedValue)
 {
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     TestRegime regime{std::nullopt, connectionTester::urlDictArrayFromURLStringArray(names("h", ".test", 3)),
@@ -210,7 +210,7 @@ TEST_F(PingProbeTest, CountersStopAtTheLargestSignedValue)
     EXPECT_EQ(record(kPingHostList, 1), (AddressRecord{{"a", "p2.test"}, {"t", kMax}, {"s", 1}, {"f", kMax}}));
 }
 
-TEST_F(PingProbeTest, FailureRunsStopAt100)
+TEST_F(ConnectionPingProbingTest, FailureRunsStopAt100)
 {
     createAndStart(2);
     for (int i = 0; i < 150; ++i) {

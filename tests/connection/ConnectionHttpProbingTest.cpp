@@ -14,9 +14,9 @@ namespace {
 
 using test::ProbeTest;
 
-class HttpProbeTest : public ProbeTest {};
+class ConnectionHttpProbingTest : public ProbeTest {};
 
-TEST_F(HttpProbeTest, TheRequestCarriesAFreshTokenAndNeverComesFromACache)
+TEST_F(ConnectionHttpProbingTest, TheRequestCarriesAFreshTokenAndNeverComesFromACache)
 {
     for (std::int64_t method : {0, 1, 3, 4, 9}) {
         SCOPED_TRACE(method);
@@ -42,7 +42,7 @@ TEST_F(HttpProbeTest, TheRequestCarriesAFreshTokenAndNeverComesFromACache)
     EXPECT_EQ(urls.size(), http.count());
 }
 
-TEST_F(HttpProbeTest, TokensUseTheWholeAlphabetEvenly)
+TEST_F(ConnectionHttpProbingTest, TokensUseTheWholeAlphabetEvenly)
 {
     // 62 characters, 40000 draws: each should come about 645 times; a character missing or
     // drawn twice as often as its share means a wrong alphabet or a skewed pick.
@@ -61,7 +61,7 @@ TEST_F(HttpProbeTest, TokensUseTheWholeAlphabetEvenly)
     EXPECT_EQ(connectionTester::genRandStringLength(0), "");
 }
 
-TEST_F(HttpProbeTest, A200CountsReportsAndLogsTheBytes)
+TEST_F(ConnectionHttpProbingTest, A200CountsReportsAndLogsTheBytes)
 {
     createAndStart(3);
     tester->setOnlyDoHTTPTests(true);
@@ -78,7 +78,7 @@ TEST_F(HttpProbeTest, A200CountsReportsAndLogsTheBytes)
     EXPECT_FALSE(tester->probeIsUnderWay());
 }
 
-TEST_F(HttpProbeTest, AFullRequestEndsAtTheFirstBlockOfTheBody)
+TEST_F(ConnectionHttpProbingTest, AFullRequestEndsAtTheFirstBlockOfTheBody)
 {
     createAndStart(4);
     clearLines();
@@ -95,7 +95,7 @@ TEST_F(HttpProbeTest, AFullRequestEndsAtTheFirstBlockOfTheBody)
     EXPECT_EQ(counter(record(kHttpHostList, 0), "t"), 1);
 }
 
-TEST_F(HttpProbeTest, AnyOtherStatusCountsAsAnAnswerButReportsNothing)
+TEST_F(ConnectionHttpProbingTest, AnyOtherStatusCountsAsAnAnswerButReportsNothing)
 {
     for (int status : {404, 500, 301, 204}) {
         SCOPED_TRACE(status);
@@ -113,7 +113,7 @@ TEST_F(HttpProbeTest, AnyOtherStatusCountsAsAnAnswerButReportsNothing)
     }
 }
 
-TEST_F(HttpProbeTest, AFailureCountsReportsAndLogsWithTheUrl)
+TEST_F(ConnectionHttpProbingTest, AFailureCountsReportsAndLogsWithTheUrl)
 {
     for (std::int64_t method : {3, 4}) {
         SCOPED_TRACE(method);
@@ -141,7 +141,7 @@ TEST_F(HttpProbeTest, AFailureCountsReportsAndLogsWithTheUrl)
                                                  "Error: Host h1.test not found (Name or service not known)\n"}));
 }
 
-TEST_F(HttpProbeTest, ARequestThatCannotBeFormedIsLoggedAndTestingGoesOn)
+TEST_F(ConnectionHttpProbingTest, ARequestThatCannotBeFormedIsLoggedAndTestingGoesOn)
 {
     useRegime({"bad host.test", "h<1>.test", "ok.test"}, names("p", ".test", 3), names("10.0.0.", "", 3));
     createAndStart(3);
@@ -165,7 +165,7 @@ TEST_F(HttpProbeTest, ARequestThatCannotBeFormedIsLoggedAndTestingGoesOn)
     EXPECT_TRUE(tester->nextConnectionTestDate());
 }
 
-TEST_F(HttpProbeTest, SmartModeTurnsToOneKindWhileTheOtherWorks)
+TEST_F(ConnectionHttpProbingTest, SmartModeTurnsToOneKindWhileTheOtherWorks)
 {
     // HTTP failing three times while pings answer: HTTP only, until an HTTP probe succeeds.
     createAndStart(0);
@@ -230,7 +230,7 @@ TEST_F(HttpProbeTest, SmartModeTurnsToOneKindWhileTheOtherWorks)
     EXPECT_FALSE(tester->onlyDoPingTests());
 }
 
-TEST_F(HttpProbeTest, FailureRunsStopAt100)
+TEST_F(ConnectionHttpProbingTest, FailureRunsStopAt100)
 {
     createAndStart(3);
     for (int i = 0; i < 150; ++i) {
@@ -242,7 +242,7 @@ TEST_F(HttpProbeTest, FailureRunsStopAt100)
     EXPECT_EQ(tester->consecutiveHTTPFailures(), 0);
 }
 
-TEST_F(HttpProbeTest, DestroyingTheTesterCancelsItsProbe)
+TEST_F(ConnectionHttpProbingTest, DestroyingTheTesterCancelsItsProbe)
 {
     createAndStart(3);
     tester.reset();
