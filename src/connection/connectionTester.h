@@ -6,6 +6,7 @@
 #include "connection/ConnectionTestSettings.h"
 #include "connection/PingEngine.h"
 #include "connection/TestRegime.h"
+#include "connection/TestRegimeStore.h"
 #include "connection/TestRegimeView.h"
 #include "ping/GBZOPingDelegate.h"
 #include "platform/HttpClient.h"
@@ -14,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -25,7 +25,8 @@
 namespace vantorel {
 
 // Automatic connection testing. The Test Regimes: the current regime's three address lists with
-// their counters, the regime files, and the Test Regime tab's actions and table data. Probing:
+// their counters and the Test Regime tab's actions and table data; the regime files are kept by
+// its TestRegimeStore. Probing:
 // while testing is on, one probe at a time (HTTP to a host name, ICMP to a host name or to an
 // IPv4 address) to the next address of the regime, each result counted, logged and reported to
 // the controller, the next probe scheduled once the result is in.
@@ -38,7 +39,7 @@ namespace vantorel {
 // formed (HTTP) or set up (ICMP).
 class connectionTester final : public ConnectionTesterControl, public GBZOPingDelegate {
 public:
-    static constexpr const char* kDefaultRegimeName = "Default";
+    static constexpr const char* kDefaultRegimeName = TestRegimeStore::kDefaultRegimeName;
     // The editor refuses fewer addresses per list, and warns below the recommended minimum.
     static constexpr std::size_t kMinimumAddressesPerList = 10;
     static constexpr std::size_t kRecommendedAddressesPerList = 1000;
@@ -106,29 +107,31 @@ public:
     static void recordSuccessfulTestStats(AddressRecord& record);
     static void recordFailedTestStats(AddressRecord& record);
 
-    // --- Regime storage --------------------------------------------------------------------
-    // The regimes folder, created when missing; none when it cannot be created.
-    std::optional<std::filesystem::path> testRegimeDirectoryURL();
-    // The file of a regime: where the last folder walk found that name, else directly in the
-    // folder. None when there is no folder or the name is not a safe file name.
-    std::optional<std::filesystem::path> testRegimeDirectoryURL_withName(std::string_view name);
-    // "Default", then the file names found in the regimes folder and its subfolders.
-    std::vector<std::string> loadTestRegimeNames();
-    void createTestRegimePopupButtonWithNames(const std::vector<std::string>& names);
-    // The built-in regime for "" or "Default", else the named file's lists; the built-in
-    // regime (with `regimeName` set) when the file cannot be read as a regime.
-    TestRegime regimeWithName(std::string_view name);
-    // The built-in regime with fresh counters; forgets the stored current regime name.
-    TestRegime defaultTestRegime();
-    void defineDefaultTestRegime();
+    // --- Regime storage (the store's) -------------------------------------------------------------
+    TestRegimeStore& testRegimeStore() { return store_; }
+    std::optional<std::filesystem::path> testRegimeDirectoryURL() { return store_.testRegimeDirectoryURL(); }
+    std::optional<std::filesystem::path> testRegimeDirectoryURL_withName(std::string_view name)
+    {
+        return store_.testRegimeDirectoryURL_withName(name);
+    }
+    std::vector<std::string> loadTestRegimeNames() { return store_.loadTestRegimeNames(); }
+    TestRegime regimeWithName(std::string_view name) { return store_.regimeWithName(name); }
+    TestRegime defaultTestRegime() { return store_.defaultTestRegime(); }
+    // Writes the current lists to the named regime's file; false when nothing was written.
+    bool saveTestRegime(std::string_view name);
+
+    // --- Loading the current regime ------------------------------------------------------------
+    // The regime named in the preferences, or the built-in one, becomes current.
     void loadTestRegimeSpecifiedInPrefs();
+    // Makes the regime's lists current, each walked from its start.
+    void setTestRegimeFromDict(TestRegime regime);
+
+    // --- Preferences window ------------------------------------------------------------------
     void setupTestRegimeView();
+    void createTestRegimePopupButtonWithNames(const std::vector<std::string>& names);
     // Shows the switch, the method and the interval in force (with the intervals the method
     // allows) in the Test Regime tab.
     void showConnectionTestingSettings();
-    void setTestRegimeFromDict(TestRegime regime);
-    // Writes the current lists to the named regime's file; false when nothing was written.
-    bool saveTestRegime(std::string_view name);
 
     // --- User actions ----------------------------------------------------------------------
     void handleSelectTestRegimePopup(int tag);
@@ -271,6 +274,7 @@ private:
     TestRegimeView* view_ = nullptr;
 
     // Regimes.
+    TestRegimeStore store_;
     const std::string defaultRegimeName_ = kDefaultRegimeName;
     AddressList httpURLArray_;
     AddressList pingURLArray_;
@@ -278,12 +282,7 @@ private:
     std::size_t httpURLArrayIndex_ = 0;
     std::size_t pingURLArrayIndex_ = 0;
     std::size_t pingIPAddressArrayIndex_ = 0;
-    std::span<const char* const> defaultHttpURLArray_;
-    std::span<const char* const> defaultPingURLArray_;
-    std::span<const char* const> defaultPingIPAddressArray_;
     std::vector<std::string> testRegimeNames_;
-    // Where the last walk of the regimes folder found each name (files in subfolders too).
-    std::map<std::string, std::filesystem::path, std::less<>> testRegimePaths_;
     std::string currentTestRegimeName_;
     int currentTestProtocol_ = kHttpHostList;
     bool defaultTestRegimeIsVisible_ = false;
