@@ -13,26 +13,6 @@ namespace {
 
 constexpr std::string_view kTokenAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-// A URL the client can send as it is: no white space, control or non-ASCII characters, and none
-// of the characters a URL may not carry unescaped. Regime files are edited by hand, and a bad
-// line is a request that cannot be formed, not something to repair.
-bool isWellFormedProbeUrl(std::string_view url, std::string_view host)
-{
-    if (host.empty()) return false;
-    return std::none_of(url.begin(), url.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte <= 0x20 || byte >= 0x7f || std::string_view("\"<>\\^`{|}").find(c) != std::string_view::npos;
-    });
-}
-
-// The header block's length as it travels: "Name: value\r\n" per field.
-std::uint64_t headerTextLength(const HttpHeaderFields& fields)
-{
-    std::uint64_t length = 0;
-    for (const auto& [name, value] : fields) length += name.size() + 2 + value.size() + 2;
-    return length;
-}
-
 // The token generator, seeded once per process from the system's entropy: the token must not
 // repeat the last run's, or a caching proxy would answer a restarted tester from its cache. It
 // has to defeat caches, not be secret.
@@ -69,96 +49,58 @@ void connectionTester::performHTTPTestWithURL(const std::string& host)
     if (!currentRegimeIsDefault()) activityLogEntry(currentTestURL_);
     const bool fullRequest = ACT_TestMethod_ == kFullHttpTestMethod;
 
-    receivedData_.clear();
-    if (!httpClient_ || !isWellFormedProbeUrl(currentTestURL_, host)) {
+    HttpProbe::Request request;
+    request.method = fullRequest ? HttpMethod::Get : HttpMethod::Head;
+    request.url = currentTestURL_;
+    if (connectionStatusCenter_) {
+        if (auto agent = connectionStatusCenter_->customUserAgent(); agent && !agent->empty())
+            request.userAgent = *agent;
+    }
+    request.timeout = kProbeTimeoutSeconds;
+    HttpProbe::Callbacks callbacks;
+    callbacks.didReceiveResponse = [this](const HttpResponse& response) { connectionDidReceiveResponse(response); };
+    callbacks.didEnd = [this](const HttpProbe::Outcome& outcome) {
+        if (outcome.succeeded)
+            connectionDidFinishLoading(outcome);
+        else
+            connectionDidFailWithError(outcome.error);
+    };
+    if (host.empty() || !httpProbe_.start(std::move(request), std::move(callbacks))) {
         // Nothing went out, so there is no result to schedule the next probe: schedule it here,
         // or testing would stop without a word.
         activityLogEntry("Error forming http URL request");
         if (currentlyTesting_) scheduleNextConnectionTest(currentConnectionTestIntervalSeconds_);
         return;
     }
-
-    HttpRequest request;
-    request.method = fullRequest ? HttpMethod::Get : HttpMethod::Head;
-    request.url = currentTestURL_;
-    request.headers = {{"Cache-Control", "no-cache, no-store, must-revalidate"}, {"Expires", "0"}};
-    if (connectionStatusCenter_) {
-        if (auto agent = connectionStatusCenter_->customUserAgent(); agent && !agent->empty())
-            request.userAgent = *agent;
-    }
-    request.timeout = kProbeTimeoutSeconds;
-    request.bypassCache = true;
-
-    lastHTTPStatusCode_ = 0;
-    httpHeaderSize_ = 0;
     probeMode_ = kHttpMode;
     probeUnderWay_ = ProbeKind::Http;
-    // Callbacks of a request that is no longer the probe under way are dropped.
-    const std::uint64_t generation = ++httpProbeGeneration_;
-    auto current = [this, generation] { return probeUnderWay_ == ProbeKind::Http && generation == httpProbeGeneration_; };
-    HttpCallbacks callbacks;
-    callbacks.didReceiveResponse = [this, current](const HttpResponse& response) {
-        if (current()) connectionDidReceiveResponse(response);
-    };
-    callbacks.didReceiveData = [this, current](std::string_view data) {
-        if (current()) connectionDidReceiveData(data);
-    };
-    callbacks.didFinishLoading = [this, current] {
-        if (current()) connectionDidFinishLoading();
-    };
-    callbacks.didFailWithError = [this, current](const std::string& error) {
-        if (current()) connectionDidFailWithError(error);
-    };
-    theConnection_ = httpClient_->start(std::move(request), std::move(callbacks));
     activityLogEntry(fullRequest ? "Sent HTTP URL request" : "Sent HTTP header URL request");
 }
 
 void connectionTester::cancelHttpProbe()
 {
     if (probeUnderWay_ != ProbeKind::Http) return;
-    if (theConnection_) theConnection_->cancel();
-    theConnection_.reset();
-    receivedData_.clear();
+    httpProbe_.cancel();
     probeUnderWay_ = ProbeKind::None;
 }
 
 void connectionTester::connectionDidReceiveResponse(const HttpResponse& response)
 {
-    receivedData_.clear();
-    httpHeaderSize_ = headerTextLength(response.headerFields);
-    lastHTTPStatusCode_ = response.statusCode;
     if (response.statusCode != 200)
         activityLogEntry("Received Status Code: " + std::to_string(response.statusCode) + "\n");
 }
 
-void connectionTester::connectionDidReceiveData(std::string_view data)
+void connectionTester::connectionDidFinishLoading(const HttpProbe::Outcome& outcome)
 {
-    if (data.empty()) return;
-    // The first block of the body is enough: the server answered.
-    receivedData_.append(data);
-    if (theConnection_) theConnection_->cancel();
-    finishHttpProbe();
-}
-
-void connectionTester::connectionDidFinishLoading()
-{
-    finishHttpProbe();
-}
-
-void connectionTester::finishHttpProbe()
-{
-    const std::uint64_t byteCount = receivedData_.size() + httpHeaderSize_;
-    theConnection_.reset();
-    receivedData_.clear();
     probeUnderWay_ = ProbeKind::None;
     countCurrentTest(true);
 
     // A response of any status shows the server answered; only a 200 says the connection works.
-    if (lastHTTPStatusCode_ == 200) {
+    if (outcome.statusCode == 200) {
         reportHostOrAddressResult(true);
         if (!IP_AddressBasedTestingMode_) onlyDoHTTPTests_ = false;
         consecutiveHTTPFailures_ = 0;
-        activityLogEntry("Received " + std::to_string(byteCount) + " bytes from server\n");
+        activityLogEntry("Received " + std::to_string(outcome.byteCount) + " bytes from server\n");
     }
     // This probe's successor still waits the old interval; the one after it, the grown one.
     if (currentlyTesting_) scheduleNextConnectionTest(currentConnectionTestIntervalSeconds_);
@@ -167,8 +109,6 @@ void connectionTester::finishHttpProbe()
 
 void connectionTester::connectionDidFailWithError(const std::string& error)
 {
-    theConnection_.reset();
-    receivedData_.clear();
     probeUnderWay_ = ProbeKind::None;
     countCurrentTest(false);
     consecutiveHTTPFailures_ = std::min(consecutiveHTTPFailures_ + 1, kFailureRunLimit);

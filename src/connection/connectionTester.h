@@ -4,6 +4,7 @@
 #include "connection/AddressRecord.h"
 #include "connection/ConnectionReports.h"
 #include "connection/ConnectionTestSettings.h"
+#include "connection/HttpProbe.h"
 #include "connection/PingEngine.h"
 #include "connection/TestRegime.h"
 #include "connection/TestRegimeStore.h"
@@ -80,7 +81,7 @@ public:
     connectionTester& operator=(const connectionTester&) = delete;
 
     // --- What probing talks to, replaced (tests) -----------------------------------------------
-    void setHttpClient(HttpClient* client) { httpClient_ = client; }
+    void setHttpClient(HttpClient* client) { httpProbe_.setHttpClient(client); }
     void setPingEngineFactory(PingEngineFactory factory) { pingEngineFactory_ = std::move(factory); }
 
     // The Test Regime tab, or none. The tester does not own it; detach before destroying it.
@@ -210,8 +211,8 @@ public:
     bool pingURLArrayIndexHasReset() const { return pingURLArrayIndexHasReset_; }
     const std::string& currentURL() const { return currentURL_; }
     const std::string& currentTestURL() const { return currentTestURL_; }
-    std::int64_t lastHTTPStatusCode() const { return lastHTTPStatusCode_; }
-    std::uint64_t httpHeaderSize() const { return httpHeaderSize_; }
+    std::int64_t lastHTTPStatusCode() const { return httpProbe_.lastHTTPStatusCode(); }
+    std::uint64_t httpHeaderSize() const { return httpProbe_.httpHeaderSize(); }
     std::int32_t totalPingTests() const { return totalPingTests_; }
     bool probeIsUnderWay() const { return probeUnderWay_ != ProbeKind::None; }
     // When the next probe is due; none when no probe is scheduled.
@@ -226,12 +227,6 @@ public:
     void pingDidFailToSendPingWithSummary(GBZOPing& ping, const GBPingSummary& summary,
                                           const PingError& error) override;
     void pingReportPingSetupError(GBZOPing& ping, const PingError& error) override;
-
-    // --- HTTP connection delegate (the probe's request callbacks) ---------------------------------
-    void connectionDidReceiveResponse(const HttpResponse& response);
-    void connectionDidReceiveData(std::string_view data);
-    void connectionDidFinishLoading();
-    void connectionDidFailWithError(const std::string& error);
 
 private:
     enum class ProbeKind { None, Http, Ping };
@@ -252,8 +247,11 @@ private:
     void countCurrentTest(bool succeeded);
     void growConnectionTestInterval();
     void reportHostOrAddressResult(bool succeeded, bool alsoWhenNotTesting = false);
+    // The HTTP probe's results.
+    void connectionDidReceiveResponse(const HttpResponse& response);
+    void connectionDidFinishLoading(const HttpProbe::Outcome& outcome);
+    void connectionDidFailWithError(const std::string& error);
     void cancelHttpProbe();
-    void finishHttpProbe();
     // One ICMP outcome other than a reply.
     enum class PingFailure { UnexpectedReply, Timeout, Error, FailedToSend, SetupError };
     void handlePingReply(const GBPingSummary& summary);
@@ -295,7 +293,6 @@ private:
 
     // Probing.
     ConnectionReports* connectionStatusCenter_ = nullptr;
-    HttpClient* httpClient_ = nullptr;
     PingEngineFactory pingEngineFactory_;
     int testingProtocolMode_ = kPingHostMode;
     int testModeAlternator_ = 0;
@@ -308,17 +305,15 @@ private:
     std::optional<CurrentRecord> currentURLDict_;
     std::string currentURL_;
     std::string currentTestURL_;
-    std::string receivedData_;
-    std::int64_t lastHTTPStatusCode_ = 0;
-    std::uint64_t httpHeaderSize_ = 0;
     std::int32_t totalPingTests_ = 0;
     ProbeKind probeUnderWay_ = ProbeKind::None;
     // The kind of the probe under way (`testingProtocolMode` when it was sent).
     int probeMode_ = kPingHostMode;
-    std::uint64_t httpProbeGeneration_ = 0;
     std::unique_ptr<Timer> statusMessageTimer_;
     std::unique_ptr<Timer> connectionTestTimer_;
-    std::unique_ptr<HttpRequestHandle> theConnection_;
+    // Near the end: it goes early, cancelling its request, so no result reaches a tester being
+    // destroyed.
+    HttpProbe httpProbe_;
     // Last: it goes first, so no ping callback can reach a tester being destroyed.
     std::unique_ptr<PingEngine> ping_;
 };
