@@ -65,6 +65,8 @@ void connectionTester::performHTTPTestWithURL(const std::string& host)
         else
             connectionDidFailWithError(outcome.error);
     };
+    // One probe at a time: this one takes over from any other.
+    pingProbe_.cancel();
     if (host.empty() || !httpProbe_.start(std::move(request), std::move(callbacks))) {
         // Nothing went out, so there is no result to schedule the next probe: schedule it here,
         // or testing would stop without a word.
@@ -73,15 +75,7 @@ void connectionTester::performHTTPTestWithURL(const std::string& host)
         return;
     }
     probeMode_ = kHttpMode;
-    probeUnderWay_ = ProbeKind::Http;
     activityLogEntry(fullRequest ? "Sent HTTP URL request" : "Sent HTTP header URL request");
-}
-
-void connectionTester::cancelHttpProbe()
-{
-    if (probeUnderWay_ != ProbeKind::Http) return;
-    httpProbe_.cancel();
-    probeUnderWay_ = ProbeKind::None;
 }
 
 void connectionTester::connectionDidReceiveResponse(const HttpResponse& response)
@@ -92,7 +86,6 @@ void connectionTester::connectionDidReceiveResponse(const HttpResponse& response
 
 void connectionTester::connectionDidFinishLoading(const HttpProbe::Outcome& outcome)
 {
-    probeUnderWay_ = ProbeKind::None;
     countCurrentTest(true);
 
     // A response of any status shows the server answered; only a 200 says the connection works.
@@ -109,7 +102,6 @@ void connectionTester::connectionDidFinishLoading(const HttpProbe::Outcome& outc
 
 void connectionTester::connectionDidFailWithError(const std::string& error)
 {
-    probeUnderWay_ = ProbeKind::None;
     countCurrentTest(false);
     consecutiveHTTPFailures_ = std::min(consecutiveHTTPFailures_ + 1, kFailureRunLimit);
     // Smart mode: HTTP keeps failing while ICMP works, so every probe is HTTP until one succeeds.

@@ -30,34 +30,35 @@ bool isIPv4Literal(std::string_view text)
 void connectionTester::performPingTestWithURL(const std::string& address)
 {
     if (totalPingTests_ < std::numeric_limits<std::int32_t>::max()) ++totalPingTests_;
-    if (!ping_ && pingEngineFactory_) {
-        ping_ = pingEngineFactory_();
-        if (ping_) ping_->setTimeout(kProbeTimeoutSeconds);
-    }
     currentTestURL_ = address;
     if (!currentRegimeIsDefault()) activityLogEntry(currentTestURL_);
     probeMode_ = testingProtocolMode_;
-    probeUnderWay_ = ProbeKind::Ping;
-    if (!ping_) {
+    // One probe at a time: this one takes over from any other.
+    httpProbe_.cancel();
+    if (!pingProbe_.start(address, [this](const PingProbe::Outcome& outcome) { pingProbeDidEnd(outcome); })) {
         // No engine to send with: a set-up failure, so the run goes on.
-        platform_.log.warning("connection tester: no ping engine");
-        probeUnderWay_ = ProbeKind::None;
-        handlePingFailure(PingFailure::SetupError, "Ping setup error\n");
+        handlePingFailure(PingProbe::Failure::SetupError, "Ping setup error\n");
         return;
     }
-    ping_->addPingToQueue(address, this);
     activityLogEntry(probeMode_ == kPingIPAddressMode ? "Sent ping IP request" : "Sent ping URL request");
 }
 
-bool connectionTester::acceptPingResult()
+void connectionTester::pingProbeDidEnd(const PingProbe::Outcome& outcome)
 {
-    // Exactly one outcome ends each ping; anything else is not the probe under way.
-    if (probeUnderWay_ != ProbeKind::Ping) {
-        platform_.log.warning("connection tester: ping outcome without a ping under way, ignored");
-        return false;
+    if (outcome.succeeded) {
+        handlePingReply(outcome.summary);
+        return;
     }
-    probeUnderWay_ = ProbeKind::None;
-    return true;
+    const PingProbe::Failure kind = outcome.failure.value_or(PingProbe::Failure::Error);
+    switch (kind) {
+    case PingProbe::Failure::UnexpectedReply: handlePingFailure(kind, "Unexpected ping reply\n"); break;
+    case PingProbe::Failure::Timeout: handlePingFailure(kind, "Ping timed out\n"); break;
+    case PingProbe::Failure::Error: handlePingFailure(kind, "Ping failed.  Error: " + outcome.errorDescription + "\n"); break;
+    case PingProbe::Failure::FailedToSend:
+        handlePingFailure(kind, "Ping failed to send: " + outcome.errorDescription + "\n");
+        break;
+    case PingProbe::Failure::SetupError: handlePingFailure(kind, "Ping setup error\n"); break;
+    }
 }
 
 void connectionTester::handlePingReply(const GBPingSummary& summary)
@@ -76,53 +77,19 @@ void connectionTester::handlePingReply(const GBPingSummary& summary)
     if (currentlyTesting_) scheduleNextConnectionTest(currentConnectionTestIntervalSeconds_);
 }
 
-void connectionTester::handlePingFailure(PingFailure kind, const std::string& text)
+void connectionTester::handlePingFailure(PingProbe::Failure kind, const std::string& text)
 {
     countCurrentTest(false);
-    const bool setupError = kind == PingFailure::SetupError;
+    const bool setupError = kind == PingProbe::Failure::SetupError;
     if (!setupError) consecutivePingFailures_ = std::min(consecutivePingFailures_ + 1, kFailureRunLimit);
     // Smart mode: ICMP keeps failing while HTTP works, so every probe is ICMP until one succeeds.
-    const bool smartRuleApplies = kind != PingFailure::FailedToSend && !setupError;
+    const bool smartRuleApplies = kind != PingProbe::Failure::FailedToSend && !setupError;
     if (smartRuleApplies && ACT_TestMethod_ == kSmartTestMethod && consecutivePingFailures_ >= 4 &&
         consecutiveHTTPFailures_ <= 1)
         onlyDoPingTests_ = true;
     reportHostOrAddressResult(false, setupError);
     activityLogEntry(text);
     if (currentlyTesting_) scheduleNextConnectionTest(currentConnectionTestIntervalSeconds_);
-}
-
-// --- Ping engine delegate ---------------------------------------------------------------------------------
-
-void connectionTester::pingDidSendPingWithSummary(GBZOPing&, const GBPingSummary&) {}
-
-void connectionTester::pingDidReceiveReplyWithSummary(GBZOPing&, const GBPingSummary& summary)
-{
-    if (acceptPingResult()) handlePingReply(summary);
-}
-
-void connectionTester::pingDidReceiveUnexpectedReplyWithSummary(GBZOPing&, const GBPingSummary&)
-{
-    if (acceptPingResult()) handlePingFailure(PingFailure::UnexpectedReply, "Unexpected ping reply\n");
-}
-
-void connectionTester::pingDidTimeoutWithSummary(GBZOPing&, const GBPingSummary&)
-{
-    if (acceptPingResult()) handlePingFailure(PingFailure::Timeout, "Ping timed out\n");
-}
-
-void connectionTester::pingDidFailWithError(GBZOPing&, const PingError& error)
-{
-    if (acceptPingResult()) handlePingFailure(PingFailure::Error, "Ping failed.  Error: " + error.description() + "\n");
-}
-
-void connectionTester::pingDidFailToSendPingWithSummary(GBZOPing&, const GBPingSummary&, const PingError& error)
-{
-    if (acceptPingResult()) handlePingFailure(PingFailure::FailedToSend, "Ping failed to send: " + error.description() + "\n");
-}
-
-void connectionTester::pingReportPingSetupError(GBZOPing&, const PingError&)
-{
-    if (acceptPingResult()) handlePingFailure(PingFailure::SetupError, "Ping setup error\n");
 }
 
 }  // namespace vantorel

@@ -61,7 +61,7 @@ void connectionTester::ACTonOffSwitch(bool on)
     } else {
         if (currentlyTesting_) {
             activityLogEntry("Automatic Connection Testing Stopped\n");
-            cancelHttpProbe();
+            httpProbe_.cancel();
         }
         currentlyTesting_ = false;
         consecutivePingFailures_ = 0;

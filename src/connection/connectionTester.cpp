@@ -7,7 +7,8 @@ namespace vantorel {
 connectionTester::connectionTester(Platform& platform, ConnectionTestSettings& settings, ActivityLog& activityLog,
                                    ConnectionReports* reports, PingEngineFactory pingEngines)
     : platform_(platform), settings_(settings), activityLog_(activityLog), store_(platform.files, platform.log, settings),
-      connectionStatusCenter_(reports), pingEngineFactory_(std::move(pingEngines)), httpProbe_(&platform.http)
+      connectionStatusCenter_(reports), httpProbe_(&platform.http),
+      pingProbe_(std::move(pingEngines), platform.log, "connection tester", kProbeTimeoutSeconds)
 {
     // Creation order: testing settings from the preferences, then the regime they name, then the
     // status line and the first probe.

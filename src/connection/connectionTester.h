@@ -6,10 +6,10 @@
 #include "connection/ConnectionTestSettings.h"
 #include "connection/HttpProbe.h"
 #include "connection/PingEngine.h"
+#include "connection/PingProbe.h"
 #include "connection/TestRegime.h"
 #include "connection/TestRegimeStore.h"
 #include "connection/TestRegimeView.h"
-#include "ping/GBZOPingDelegate.h"
 #include "platform/HttpClient.h"
 #include "platform/Platform.h"
 
@@ -38,7 +38,7 @@ namespace vantorel {
 // Creation schedules the status line (0.5 s) and, when testing is on, the first probe (1.0 s).
 // A probe that finds no HTTP client or no ping engine factory fails as a probe that cannot be
 // formed (HTTP) or set up (ICMP).
-class connectionTester final : public ConnectionTesterControl, public GBZOPingDelegate {
+class connectionTester final : public ConnectionTesterControl {
 public:
     static constexpr const char* kDefaultRegimeName = TestRegimeStore::kDefaultRegimeName;
     // The editor refuses fewer addresses per list, and warns below the recommended minimum.
@@ -82,7 +82,7 @@ public:
 
     // --- What probing talks to, replaced (tests) -----------------------------------------------
     void setHttpClient(HttpClient* client) { httpProbe_.setHttpClient(client); }
-    void setPingEngineFactory(PingEngineFactory factory) { pingEngineFactory_ = std::move(factory); }
+    void setPingEngineFactory(PingEngineFactory factory) { pingProbe_.setPingEngineFactory(std::move(factory)); }
 
     // The Test Regime tab, or none. The tester does not own it; detach before destroying it.
     void setTestRegimeView(TestRegimeView* view) { view_ = view; }
@@ -214,22 +214,11 @@ public:
     std::int64_t lastHTTPStatusCode() const { return httpProbe_.lastHTTPStatusCode(); }
     std::uint64_t httpHeaderSize() const { return httpProbe_.httpHeaderSize(); }
     std::int32_t totalPingTests() const { return totalPingTests_; }
-    bool probeIsUnderWay() const { return probeUnderWay_ != ProbeKind::None; }
+    bool probeIsUnderWay() const { return httpProbe_.isUnderWay() || pingProbe_.isUnderWay(); }
     // When the next probe is due; none when no probe is scheduled.
     std::optional<Date> nextConnectionTestDate() const;
 
-    // --- Ping engine delegate ------------------------------------------------------------------------
-    void pingDidSendPingWithSummary(GBZOPing& ping, const GBPingSummary& summary) override;
-    void pingDidReceiveReplyWithSummary(GBZOPing& ping, const GBPingSummary& summary) override;
-    void pingDidReceiveUnexpectedReplyWithSummary(GBZOPing& ping, const GBPingSummary& summary) override;
-    void pingDidTimeoutWithSummary(GBZOPing& ping, const GBPingSummary& summary) override;
-    void pingDidFailWithError(GBZOPing& ping, const PingError& error) override;
-    void pingDidFailToSendPingWithSummary(GBZOPing& ping, const GBPingSummary& summary,
-                                          const PingError& error) override;
-    void pingReportPingSetupError(GBZOPing& ping, const PingError& error) override;
-
 private:
-    enum class ProbeKind { None, Http, Ping };
     // Where the record under test sits; looked up again by address when its result comes, as
     // the lists may have been edited, sorted or replaced meanwhile.
     struct CurrentRecord {
@@ -251,12 +240,11 @@ private:
     void connectionDidReceiveResponse(const HttpResponse& response);
     void connectionDidFinishLoading(const HttpProbe::Outcome& outcome);
     void connectionDidFailWithError(const std::string& error);
-    void cancelHttpProbe();
-    // One ICMP outcome other than a reply.
-    enum class PingFailure { UnexpectedReply, Timeout, Error, FailedToSend, SetupError };
+    // The ICMP probe's results.
+    void pingProbeDidEnd(const PingProbe::Outcome& outcome);
     void handlePingReply(const GBPingSummary& summary);
-    void handlePingFailure(PingFailure kind, const std::string& text);
-    bool acceptPingResult();
+    // One outcome other than a reply, with its activity log line.
+    void handlePingFailure(PingProbe::Failure kind, const std::string& text);
 
     AddressList* displayedList();
     const AddressList* displayedList() const;
@@ -293,7 +281,6 @@ private:
 
     // Probing.
     ConnectionReports* connectionStatusCenter_ = nullptr;
-    PingEngineFactory pingEngineFactory_;
     int testingProtocolMode_ = kPingHostMode;
     int testModeAlternator_ = 0;
     int IP_AddressBasedTestingMode_ = 0;
@@ -306,16 +293,14 @@ private:
     std::string currentURL_;
     std::string currentTestURL_;
     std::int32_t totalPingTests_ = 0;
-    ProbeKind probeUnderWay_ = ProbeKind::None;
     // The kind of the probe under way (`testingProtocolMode` when it was sent).
     int probeMode_ = kPingHostMode;
     std::unique_ptr<Timer> statusMessageTimer_;
     std::unique_ptr<Timer> connectionTestTimer_;
-    // Near the end: it goes early, cancelling its request, so no result reaches a tester being
-    // destroyed.
+    // Last: they go first (the HTTP request cancelled, the ping engine gone), so no result
+    // reaches a tester being destroyed.
     HttpProbe httpProbe_;
-    // Last: it goes first, so no ping callback can reach a tester being destroyed.
-    std::unique_ptr<PingEngine> ping_;
+    PingProbe pingProbe_;
 };
 
 }  // namespace vantorel

@@ -21,7 +21,7 @@ TEST_F(ConnectionPingProbingTest, APingIsSentThroughAnEngineMadeOnFirstUse)
     EXPECT_EQ(pings->timeouts, std::vector<double>{3.0});
     ASSERT_EQ(pings->queued.size(), 1u);
     EXPECT_EQ(pings->queued[0].host, "p1.test");
-    EXPECT_EQ(pings->queued[0].delegate, tester.get());
+    EXPECT_NE(pings->queued[0].delegate, nullptr);
     EXPECT_EQ(tester->totalPingTests(), 1);
     EXPECT_EQ(tester->currentTestURL(), "p1.test");
     EXPECT_EQ(tester->testingProtocolMode(), connectionTester::kPingHostMode);
@@ -92,12 +92,12 @@ TEST_F(ConnectionPingProbingTest, EachFailedOutcomeCountsReportsAndLogsItsLine)
         {"unexpected reply", [](ProbeTest& t) { t.pingUnexpected(); }, "Unexpected ping reply\n", true, true, false},
         {"time-out", [](ProbeTest& t) { t.pingTimeout(); }, "Ping timed out\n", true, true, false},
         {"failure",
-         [error](ProbeTest& t) { t.tester->pingDidFailWithError(t.engineToken, error); },
+         [error](ProbeTest& t) { t.engineDelegate().pingDidFailWithError(t.engineToken, error); },
          "Ping failed.  Error: Permission denied\n", true, true, false},
         {"failure to send",
-         [error](ProbeTest& t) { t.tester->pingDidFailToSendPingWithSummary(t.engineToken, t.failedSummary(), error); },
+         [error](ProbeTest& t) { t.engineDelegate().pingDidFailToSendPingWithSummary(t.engineToken, t.failedSummary(), error); },
          "Ping failed to send: Permission denied\n", true, false, false},
-        {"set-up error", [error](ProbeTest& t) { t.tester->pingReportPingSetupError(t.engineToken, error); },
+        {"set-up error", [error](ProbeTest& t) { t.engineDelegate().pingReportPingSetupError(t.engineToken, error); },
          "Ping setup error\n", false, false, true},
     };
     for (const auto& c : cases) {
