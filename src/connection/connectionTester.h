@@ -179,6 +179,8 @@ public:
     bool shouldPerformIP_AddressBasedPingTesting() const override;
 
     // --- User actions ----------------------------------------------------------------------------
+    // Each stores its setting and shows the testing settings in the Test Regime tab, as they may
+    // come from elsewhere (Restore Defaults).
     void ACTonOffSwitch(bool on);
     void handleConnectionTestIntervalPopup(std::int64_t tag);
     void handleConnectionTestMethodPopup(std::int64_t tag);

@@ -397,6 +397,20 @@ TEST_F(TestRegimesTest, TheTabShowsTestingSettingsChangedFromElsewhere)
     for (int tag = 1; tag <= 13; ++tag) EXPECT_TRUE(view.intervalItemEnabled.at(tag)) << tag;
 }
 
+// A change of the switch or the method alone, from elsewhere, shows without waiting for the interval.
+TEST_F(TestRegimesTest, TheSwitchAndTheMethodShowWhenChangedAlone)
+{
+    tester->setupTestRegimeView();
+    ASSERT_EQ(view.testingSwitchOn, true);
+    tester->ACTonOffSwitch(false);
+    EXPECT_EQ(view.testingSwitchOn, false);
+    tester->handleConnectionTestMethodPopup(connectionTester::kPingOnlyTestMethod);
+    EXPECT_EQ(view.selectedMethodTag, 2);
+    tester->ACTonOffSwitch(true);
+    EXPECT_EQ(view.testingSwitchOn, true);
+    EXPECT_EQ(view.selectedIntervalTag, 4) << "the interval stays as it was";
+}
+
 TEST_F(TestRegimesTest, DeleteRowsRemovesEveryEqualRecordAndSaves)
 {
     writeRegimeFile("Counted", TestRegime{std::nullopt,
