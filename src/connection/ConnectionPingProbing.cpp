@@ -53,7 +53,9 @@ void connectionTester::pingProbeDidEnd(const PingProbe::Outcome& outcome)
     switch (kind) {
     case PingProbe::Failure::UnexpectedReply: handlePingFailure(kind, "Unexpected ping reply\n"); break;
     case PingProbe::Failure::Timeout: handlePingFailure(kind, "Ping timed out\n"); break;
-    case PingProbe::Failure::Error: handlePingFailure(kind, "Ping failed.  Error: " + outcome.errorDescription + "\n"); break;
+    case PingProbe::Failure::Error:
+        handlePingFailure(kind, "Ping failed.  Error: " + outcome.errorDescription + "\n");
+        break;
     case PingProbe::Failure::FailedToSend:
         handlePingFailure(kind, "Ping failed to send: " + outcome.errorDescription + "\n");
         break;

@@ -80,7 +80,8 @@ void connectionTester::handleConnectionTestIntervalPopup(std::int64_t tag)
     VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     // The pop-up disables these items for full GET requests; a tag from elsewhere is held to the
     // same rule.
-    if (ACT_TestMethod_ == kFullHttpTestMethod && connectionTestIntervalSecondsForTag(tag) < kShortestFullHttpIntervalSeconds)
+    if (ACT_TestMethod_ == kFullHttpTestMethod &&
+        connectionTestIntervalSecondsForTag(tag) < kShortestFullHttpIntervalSeconds)
         tag = kShortestFullHttpIntervalTag;
     setConnectionTestIntervalFromTag(tag);
 }
@@ -95,7 +96,8 @@ void connectionTester::handleConnectionTestMethodPopup(std::int64_t tag)
 
     if (tag == kFullHttpTestMethod) {
         // Full GET requests: nothing shorter than 180 s, which includes the 1 to 5 s items.
-        if (connectionTestIntervalSecondsForTag(settings_.connectionTestIntervalTag()) < kShortestFullHttpIntervalSeconds)
+        const std::int64_t intervalTag = settings_.connectionTestIntervalTag();
+        if (connectionTestIntervalSecondsForTag(intervalTag) < kShortestFullHttpIntervalSeconds)
             setConnectionTestIntervalFromTag(kShortestFullHttpIntervalTag);
     } else if (previous == kFullHttpTestMethod) {
         setConnectionTestIntervalFromTag(kIntervalTagAfterFullHttp);

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "base/LivenessToken.h"
-#include "platform/HttpClient.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "base/LivenessToken.h"
+#include "platform/HttpClient.h"
 
 namespace vantorel {
 

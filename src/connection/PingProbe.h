@@ -1,14 +1,14 @@
 #pragma once
 
-#include "base/Logger.h"
-#include "connection/PingEngine.h"
-#include "ping/GBZOPingDelegate.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "base/Logger.h"
+#include "connection/PingEngine.h"
+#include "ping/GBZOPingDelegate.h"
 
 namespace vantorel {
 

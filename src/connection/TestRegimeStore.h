@@ -1,10 +1,5 @@
 #pragma once
 
-#include "base/Logger.h"
-#include "connection/ConnectionTestSettings.h"
-#include "connection/TestRegime.h"
-#include "platform/Files.h"
-
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -12,6 +7,11 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/Logger.h"
+#include "connection/ConnectionTestSettings.h"
+#include "connection/TestRegime.h"
+#include "platform/Files.h"
 
 namespace vantorel {
 

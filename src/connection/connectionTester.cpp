@@ -6,8 +6,12 @@ namespace vantorel {
 
 connectionTester::connectionTester(Platform& platform, ConnectionTestSettings& settings, ActivityLog& activityLog,
                                    ConnectionReports* reports, PingEngineFactory pingEngines)
-    : platform_(platform), settings_(settings), activityLog_(activityLog), store_(platform.files, platform.log, settings),
-      connectionStatusCenter_(reports), httpProbe_(&platform.http),
+    : platform_(platform),
+      settings_(settings),
+      activityLog_(activityLog),
+      store_(platform.files, platform.log, settings),
+      connectionStatusCenter_(reports),
+      httpProbe_(&platform.http),
       pingProbe_(std::move(pingEngines), platform.log, "connection tester", kProbeTimeoutSeconds)
 {
     // Creation order: testing settings from the preferences, then the regime they name, then the

@@ -26,11 +26,11 @@
 namespace vantorel {
 
 // Automatic connection testing. The Test Regimes: the current regime's three address lists with
-// their counters and the Test Regime tab's actions and table data; the regime files are kept by
-// its TestRegimeStore. Probing:
-// while testing is on, one probe at a time (HTTP to a host name, ICMP to a host name or to an
-// IPv4 address) to the next address of the regime, each result counted, logged and reported to
-// the controller, the next probe scheduled once the result is in.
+// their counters, the Test Regime tab's actions and table data; the regime files are kept by a
+// TestRegimeStore. Probing: while testing is on, one probe at a time (HTTP to a host name, ICMP
+// to a host name or to an IPv4 address, sent by an HttpProbe or a PingProbe) to the next address
+// of the regime, each result counted, logged and reported to the controller, the next probe
+// scheduled once the result is in.
 //
 // Everything runs on the main thread. The view is optional: without a preferences window (the
 // headless program) the regime functions still load, save and log.

@@ -1,8 +1,7 @@
 #include "connection/HttpProbe.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +58,8 @@ TEST_F(HttpProbeTest, ARequestGivenUpDeliversNothing)
         std::function<void(std::unique_ptr<HttpProbe>&)> giveUp;
     };
     const Case cases[] = {
-        {"superseded", [this](std::unique_ptr<HttpProbe>& probe) { probe->start(request("http://b.test/"), recording()); }},
+        {"superseded",
+         [this](std::unique_ptr<HttpProbe>& probe) { probe->start(request("http://b.test/"), recording()); }},
         {"cancelled", [](std::unique_ptr<HttpProbe>& probe) { probe->cancel(); }},
         {"probe destroyed", [](std::unique_ptr<HttpProbe>& probe) { probe.reset(); }},
     };

@@ -1,7 +1,6 @@
 #include "connection/PingProbe.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +16,7 @@ namespace {
 class PingProbeTest : public ::testing::Test {
 protected:
     PingProbeTest()
-        : probe([record = pings] { return std::make_unique<test::RecordingPingEngine>(record); }, log, "monitor",
-                1.5)
+        : probe([record = pings] { return std::make_unique<test::RecordingPingEngine>(record); }, log, "monitor", 1.5)
     {
     }
 
@@ -89,7 +87,8 @@ TEST_F(PingProbeTest, OutcomesCarryTheRoundTripAndTheFailure)
     summary.receiveDate = Date(100.25);
     probe.pingDidReceiveReplyWithSummary(engineToken, summary);
     probe.start("b.test", keep);
-    probe.pingDidFailToSendPingWithSummary(engineToken, GBPingSummary{}, PingError{PingError::kPOSIXDomain, 0, "no route"});
+    probe.pingDidFailToSendPingWithSummary(engineToken, GBPingSummary{},
+                                           PingError{PingError::kPOSIXDomain, 0, "no route"});
     probe.start("c.test", keep);
     probe.pingDidTimeoutWithSummary(engineToken, GBPingSummary{});
 

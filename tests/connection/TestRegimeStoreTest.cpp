@@ -1,9 +1,8 @@
 #include "connection/TestRegimeStore.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <regex>
 #include <set>
 #include <string>
@@ -37,9 +36,8 @@ bool isBareHostName(const std::string& name)
 {
     if (name.empty() || name.front() == '.' || name.back() == '.' || name.find("..") != std::string::npos) return false;
     if (name.find('.') == std::string::npos) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
-    });
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'; });
 }
 
 // A store over a temporary data folder and the settings table.
@@ -107,7 +105,9 @@ TEST_F(TestRegimeStoreTest, DefaultRegimeHoldsTheBuiltInLists)
 
 TEST_F(TestRegimeStoreTest, NamesComeFromTheFolderWalkWithoutExtrasOrHiddenFiles)
 {
-    const TestRegime regime{std::nullopt, {record("alpha.example", 3, 2, 1)}, {record("p.example", 0, 0, 0)},
+    const TestRegime regime{std::nullopt,
+                            {record("alpha.example", 3, 2, 1)},
+                            {record("p.example", 0, 0, 0)},
                             {record("192.0.2.1", 0, 0, 0)}};
     writeRegimeFile("Alpha", regime);
     writeRegimeFile("Nested/Beta", TestRegime{std::nullopt, {record("beta.example", 0, 0, 0)}, {}, {}});
