@@ -32,6 +32,22 @@ AddressRecord makeAddressRecord(std::string address)
     return record;
 }
 
+AddressList makeAddressList(std::span<const std::string> addresses)
+{
+    AddressList list;
+    list.reserve(addresses.size());
+    for (const auto& address : addresses) list.push_back(makeAddressRecord(address));
+    return list;
+}
+
+AddressList makeAddressList(std::span<const char* const> addresses)
+{
+    AddressList list;
+    list.reserve(addresses.size());
+    for (const char* address : addresses) list.push_back(makeAddressRecord(address));
+    return list;
+}
+
 const std::string& recordAddress(const AddressRecord& record)
 {
     static const std::string none;

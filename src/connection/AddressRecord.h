@@ -3,6 +3,7 @@
 #include "plist/Value.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ inline constexpr const char* kSuccessfulTestsKey = "s";
 inline constexpr const char* kFailedTestsKey = "f";
 
 AddressRecord makeAddressRecord(std::string address);
+
+// One record with zero counters per address, in the addresses' order.
+AddressList makeAddressList(std::span<const std::string> addresses);
+AddressList makeAddressList(std::span<const char* const> addresses);
 
 // The record's address, empty when it has none.
 const std::string& recordAddress(const AddressRecord& record);

@@ -61,7 +61,7 @@ void connectionTester::ACTonOffSwitch(bool on)
     } else {
         if (currentlyTesting_) {
             activityLogEntry("Automatic Connection Testing Stopped\n");
-            cancelHttpProbe();
+            httpProbe_.cancel();
         }
         currentlyTesting_ = false;
         consecutivePingFailures_ = 0;
@@ -69,6 +69,8 @@ void connectionTester::ACTonOffSwitch(bool on)
         if (connectionStatusCenter_) connectionStatusCenter_->reportStoppingURLTester();
     }
     settings_.setConnectionTestingSwitch(on);
+    // The switch may have been turned from elsewhere (Restore Defaults): the tab shows it.
+    showConnectionTestingSettings();
 }
 
 // --- Method and interval ------------------------------------------------------------------------------------
@@ -79,10 +81,8 @@ void connectionTester::handleConnectionTestIntervalPopup(std::int64_t tag)
     // The pop-up disables these items for full GET requests; a tag from elsewhere is held to the
     // same rule.
     if (ACT_TestMethod_ == kFullHttpTestMethod &&
-        connectionTestIntervalSecondsForTag(tag) < kShortestFullHttpIntervalSeconds) {
+        connectionTestIntervalSecondsForTag(tag) < kShortestFullHttpIntervalSeconds)
         tag = kShortestFullHttpIntervalTag;
-        if (view_) view_->selectConnectionTestIntervalTag(static_cast<int>(tag));
-    }
     setConnectionTestIntervalFromTag(tag);
 }
 
@@ -97,23 +97,14 @@ void connectionTester::handleConnectionTestMethodPopup(std::int64_t tag)
     if (tag == kFullHttpTestMethod) {
         // Full GET requests: nothing shorter than 180 s, which includes the 1 to 5 s items.
         const std::int64_t intervalTag = settings_.connectionTestIntervalTag();
-        if (connectionTestIntervalSecondsForTag(intervalTag) < kShortestFullHttpIntervalSeconds) {
-            if (view_) view_->selectConnectionTestIntervalTag(static_cast<int>(kShortestFullHttpIntervalTag));
+        if (connectionTestIntervalSecondsForTag(intervalTag) < kShortestFullHttpIntervalSeconds)
             setConnectionTestIntervalFromTag(kShortestFullHttpIntervalTag);
-        }
-        if (view_) {
-            for (std::int64_t item = kFirstIntervalTag; item <= kLastIntervalTag; ++item)
-                if (connectionTestIntervalSecondsForTag(item) < kShortestFullHttpIntervalSeconds)
-                    view_->setConnectionTestIntervalItemEnabled(static_cast<int>(item), false);
-        }
     } else if (previous == kFullHttpTestMethod) {
-        if (view_) {
-            for (std::int64_t item = kFirstIntervalTag; item <= kLastIntervalTag; ++item)
-                view_->setConnectionTestIntervalItemEnabled(static_cast<int>(item), true);
-            view_->selectConnectionTestIntervalTag(static_cast<int>(kIntervalTagAfterFullHttp));
-        }
         setConnectionTestIntervalFromTag(kIntervalTagAfterFullHttp);
     }
+    // The method, and the intervals it allows, also when the choice came from elsewhere
+    // (Restore Defaults).
+    showConnectionTestingSettings();
 }
 
 // --- Controls of the state machine -------------------------------------------------------------------------

@@ -1,29 +1,11 @@
-#include "connection/connectionTester.h"
+#include "connection/HttpProbe.h"
 
 #include <algorithm>
-#include <chrono>
-#include <exception>
-#include <mutex>
-#include <random>
-#include <string>
+#include <utility>
 
 namespace vantorel {
 
 namespace {
-
-constexpr std::string_view kTokenAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
-// A URL the client can send as it is: no white space, control or non-ASCII characters, and none
-// of the characters a URL may not carry unescaped. Regime files are edited by hand, and a bad
-// line is a request that cannot be formed, not something to repair.
-bool isWellFormedProbeUrl(std::string_view url, std::string_view host)
-{
-    if (host.empty()) return false;
-    return std::none_of(url.begin(), url.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte <= 0x20 || byte >= 0x7f || std::string_view("\"<>\\^`{|}").find(c) != std::string_view::npos;
-    });
-}
 
 // The header block's length as it travels: "Name: value\r\n" per field.
 std::uint64_t headerTextLength(const HttpHeaderFields& fields)
@@ -33,155 +15,112 @@ std::uint64_t headerTextLength(const HttpHeaderFields& fields)
     return length;
 }
 
-// The token generator, seeded once per process from the system's entropy: the token must not
-// repeat the last run's, or a caching proxy would answer a restarted tester from its cache. It
-// has to defeat caches, not be secret.
-std::mt19937_64 seededTokenGenerator()
-{
-    try {
-        std::random_device entropy;
-        std::seed_seq seed{entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy()};
-        return std::mt19937_64(seed);
-    } catch (const std::exception&) {
-        // No entropy source: the clock still differs from one start to the next.
-        return std::mt19937_64(static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
-                               static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    }
-}
-
 }  // namespace
 
-std::string connectionTester::genRandStringLength(std::size_t length)
+HttpProbe::HttpProbe(HttpClient* client) : client_(client) {}
+
+HttpProbe::~HttpProbe()
 {
-    static std::mutex mutex;
-    static std::mt19937_64 generator = seededTokenGenerator();
-    std::uniform_int_distribution<std::size_t> pick(0, kTokenAlphabet.size() - 1);
-    std::string token;
-    token.reserve(length);
-    std::lock_guard lock(mutex);
-    for (std::size_t i = 0; i < length; ++i) token.push_back(kTokenAlphabet[pick(generator)]);
-    return token;
+    // Nothing the client still delivers may reach a probe being destroyed.
+    alive_.invalidate();
 }
 
-void connectionTester::performHTTPTestWithURL(const std::string& host)
+bool HttpProbe::isWellFormedUrl(std::string_view url)
 {
-    currentTestURL_ = "http://" + host + "?uniqifyingToken=" + genRandStringLength(kTokenLength);
-    if (!currentRegimeIsDefault()) activityLogEntry(currentTestURL_);
-    const bool fullRequest = ACT_TestMethod_ == kFullHttpTestMethod;
+    // Regime files are edited by hand, and a bad line is a request that cannot be formed, not
+    // something to repair.
+    return std::none_of(url.begin(), url.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte >= 0x7f || std::string_view("\"<>\\^`{|}").find(c) != std::string_view::npos;
+    });
+}
 
+bool HttpProbe::start(Request request, Callbacks callbacks)
+{
+    cancel();
     receivedData_.clear();
-    if (!httpClient_ || !isWellFormedProbeUrl(currentTestURL_, host)) {
-        // Nothing went out, so there is no result to schedule the next probe: schedule it here,
-        // or testing would stop without a word.
-        activityLogEntry("Error forming http URL request");
-        if (currentlyTesting_) scheduleNextConnectionTest(currentConnectionTestIntervalSeconds_);
-        return;
-    }
+    if (!client_ || !isWellFormedUrl(request.url)) return false;
 
-    HttpRequest request;
-    request.method = fullRequest ? HttpMethod::Get : HttpMethod::Head;
-    request.url = currentTestURL_;
-    request.headers = {{"Cache-Control", "no-cache, no-store, must-revalidate"}, {"Expires", "0"}};
-    if (connectionStatusCenter_) {
-        if (auto agent = connectionStatusCenter_->customUserAgent(); agent && !agent->empty())
-            request.userAgent = *agent;
-    }
-    request.timeout = kProbeTimeoutSeconds;
-    request.bypassCache = true;
+    HttpRequest httpRequest;
+    httpRequest.method = request.method;
+    httpRequest.url = std::move(request.url);
+    httpRequest.headers = {{"Cache-Control", "no-cache, no-store, must-revalidate"}, {"Expires", "0"}};
+    httpRequest.userAgent = std::move(request.userAgent);
+    httpRequest.timeout = request.timeout;
+    httpRequest.bypassCache = true;
 
     lastHTTPStatusCode_ = 0;
     httpHeaderSize_ = 0;
-    probeMode_ = kHttpMode;
-    probeUnderWay_ = ProbeKind::Http;
-    // Callbacks of a request that is no longer the probe under way are dropped.
-    const std::uint64_t generation = ++httpProbeGeneration_;
-    auto current = [this, generation] { return probeUnderWay_ == ProbeKind::Http && generation == httpProbeGeneration_; };
-    HttpCallbacks callbacks;
-    callbacks.didReceiveResponse = [this, current](const HttpResponse& response) {
+    callbacks_ = std::move(callbacks);
+    underWay_ = true;
+    const std::uint64_t generation = ++generation_;
+    auto current = [this, generation, life = alive_.observer()] {
+        return life.ownerIsAlive() && underWay_ && generation == generation_;
+    };
+    HttpCallbacks clientCallbacks;
+    clientCallbacks.didReceiveResponse = [this, current](const HttpResponse& response) {
         if (current()) connectionDidReceiveResponse(response);
     };
-    callbacks.didReceiveData = [this, current](std::string_view data) {
+    clientCallbacks.didReceiveData = [this, current](std::string_view data) {
         if (current()) connectionDidReceiveData(data);
     };
-    callbacks.didFinishLoading = [this, current] {
+    clientCallbacks.didFinishLoading = [this, current] {
         if (current()) connectionDidFinishLoading();
     };
-    callbacks.didFailWithError = [this, current](const std::string& error) {
+    clientCallbacks.didFailWithError = [this, current](const std::string& error) {
         if (current()) connectionDidFailWithError(error);
     };
-    theConnection_ = httpClient_->start(std::move(request), std::move(callbacks));
-    activityLogEntry(fullRequest ? "Sent HTTP URL request" : "Sent HTTP header URL request");
+    theConnection_ = client_->start(std::move(httpRequest), std::move(clientCallbacks));
+    return true;
 }
 
-void connectionTester::cancelHttpProbe()
+void HttpProbe::cancel()
 {
-    if (probeUnderWay_ != ProbeKind::Http) return;
+    if (!underWay_) return;
     if (theConnection_) theConnection_->cancel();
     theConnection_.reset();
     receivedData_.clear();
-    probeUnderWay_ = ProbeKind::None;
+    callbacks_ = {};
+    underWay_ = false;
 }
 
-void connectionTester::connectionDidReceiveResponse(const HttpResponse& response)
+void HttpProbe::connectionDidReceiveResponse(const HttpResponse& response)
 {
     receivedData_.clear();
     httpHeaderSize_ = headerTextLength(response.headerFields);
     lastHTTPStatusCode_ = response.statusCode;
-    if (response.statusCode != 200)
-        activityLogEntry("Received Status Code: " + std::to_string(response.statusCode) + "\n");
+    // A copy: the handler may cancel the probe, which drops the callbacks.
+    if (auto handler = callbacks_.didReceiveResponse) handler(response);
 }
 
-void connectionTester::connectionDidReceiveData(std::string_view data)
+void HttpProbe::connectionDidReceiveData(std::string_view data)
 {
     if (data.empty()) return;
     // The first block of the body is enough: the server answered.
     receivedData_.append(data);
     if (theConnection_) theConnection_->cancel();
-    finishHttpProbe();
+    connectionDidFinishLoading();
 }
 
-void connectionTester::connectionDidFinishLoading()
+void HttpProbe::connectionDidFinishLoading()
 {
-    finishHttpProbe();
+    end(Outcome{true, static_cast<int>(lastHTTPStatusCode_), receivedData_.size() + httpHeaderSize_, {}});
 }
 
-void connectionTester::finishHttpProbe()
+void HttpProbe::connectionDidFailWithError(const std::string& error)
 {
-    const std::uint64_t byteCount = receivedData_.size() + httpHeaderSize_;
-    theConnection_.reset();
-    receivedData_.clear();
-    probeUnderWay_ = ProbeKind::None;
-    countCurrentTest(true);
-
-    // A response of any status shows the server answered; only a 200 says the connection works.
-    if (lastHTTPStatusCode_ == 200) {
-        reportHostOrAddressResult(true);
-        if (!IP_AddressBasedTestingMode_) onlyDoHTTPTests_ = false;
-        consecutiveHTTPFailures_ = 0;
-        activityLogEntry("Received " + std::to_string(byteCount) + " bytes from server\n");
-    }
-    // This probe's successor still waits the old interval; the one after it, the grown one.
-    if (currentlyTesting_) scheduleNextConnectionTest(currentConnectionTestIntervalSeconds_);
-    growConnectionTestInterval();
+    end(Outcome{false, 0, 0, error});
 }
 
-void connectionTester::connectionDidFailWithError(const std::string& error)
+void HttpProbe::end(Outcome outcome)
 {
     theConnection_.reset();
     receivedData_.clear();
-    probeUnderWay_ = ProbeKind::None;
-    countCurrentTest(false);
-    consecutiveHTTPFailures_ = std::min(consecutiveHTTPFailures_ + 1, kFailureRunLimit);
-    // Smart mode: HTTP keeps failing while ICMP works, so every probe is HTTP until one succeeds.
-    if (ACT_TestMethod_ == kSmartTestMethod && consecutiveHTTPFailures_ >= 3 && consecutivePingFailures_ <= 1)
-        onlyDoHTTPTests_ = true;
-    if (!currentlyTesting_) return;
-    activityLogEntry(ACT_TestMethod_ == kFullHttpTestMethod ? "HTTP URL request failed\n" : "HTTP header URL request failed\n");
-    // Why, in the client's words: timed out, refused, host not found.
-    activityLogEntry("Error: " + (error.empty() ? std::string("no reason given") : error) + "\n");
-    if (!currentRegimeIsDefault()) activityLogEntry(currentTestURL_);
-    reportHostOrAddressResult(false);
-    scheduleNextConnectionTest(currentConnectionTestIntervalSeconds_);
+    underWay_ = false;
+    // Taken out first: the handler may start the next probe.
+    auto didEnd = std::move(callbacks_.didEnd);
+    callbacks_ = {};
+    if (didEnd) didEnd(outcome);
 }
 
 }  // namespace vantorel

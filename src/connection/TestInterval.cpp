@@ -28,8 +28,8 @@ void connectionTester::setConnectionTestIntervalFromTag(std::int64_t tag)
     maxConnectionTestIntervalSeconds_ = connectionTestIntervalSecondsForTag(tag);
     if (currentConnectionTestIntervalSeconds_ > maxConnectionTestIntervalSeconds_)
         currentConnectionTestIntervalSeconds_ = maxConnectionTestIntervalSeconds_;
-    // The switch and the method are shown here too: a change of the testing settings from outside
-    // the tab (Restore Defaults: switch, method, interval) ends with the interval.
+    // Every change of the testing settings shows in the tab, also one made outside it (Restore
+    // Defaults).
     showConnectionTestingSettings();
 }
 

@@ -1,22 +1,14 @@
 #include "connection/connectionTester.h"
 
-#include "base/MainThreadCheck.h"
-#include "connection/DefaultTestRegime.h"
-#include "connection/TestRegimeName.h"
-#include "plist/XmlPlist.h"
-
 #include <algorithm>
 #include <array>
-#include <system_error>
 #include <utility>
+
+#include "base/MainThreadCheck.h"
 
 namespace vantorel {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-constexpr const char* kTestRegimesFolder = "Test Regimes";
 
 constexpr const char* kInsufficientAddressesText =
     "In order to be a good network citizen, using 3,000 test addresses or more is recommended.  The minimum "
@@ -30,12 +22,6 @@ constexpr const char* kLowAddressCountText =
     "requests to a server too frequently may result in the server administrator or your ISP blocking your test "
     "traffic, which can produce false outage declarations, and may be illegal in some areas.  A good rule of "
     "thumb is to not send test requests to the same server more than once in 3 days.";
-
-// Interval tags of the connection test interval pop-up.
-constexpr std::int64_t kFirstIntervalTag = 1;
-constexpr std::int64_t kLastIntervalTag = 13;
-constexpr std::int64_t kShortestFullHttpIntervalTag = 6;  // 180 s
-constexpr double kShortestFullHttpIntervalSeconds = 180.0;
 
 std::string addressCountText(std::size_t count)
 {
@@ -67,164 +53,6 @@ std::string switchedToRegimeLine(std::string_view prefix, const std::string& nam
 
 }  // namespace
 
-// --- Address records ---------------------------------------------------------------------------
-
-AddressList connectionTester::urlDictArrayFromURLStringArray(std::span<const std::string> addresses)
-{
-    AddressList list;
-    list.reserve(addresses.size());
-    for (const auto& address : addresses) list.push_back(makeAddressRecord(address));
-    return list;
-}
-
-AddressList connectionTester::urlDictArrayFromURLStringArray(std::span<const char* const> addresses)
-{
-    AddressList list;
-    list.reserve(addresses.size());
-    for (const char* address : addresses) list.push_back(makeAddressRecord(address));
-    return list;
-}
-
-void connectionTester::recordSuccessfulTestStats(AddressRecord& record)
-{
-    incrementCounter(record, kTotalTestsKey);
-    incrementCounter(record, kSuccessfulTestsKey);
-}
-
-void connectionTester::recordFailedTestStats(AddressRecord& record)
-{
-    incrementCounter(record, kTotalTestsKey);
-    incrementCounter(record, kFailedTestsKey);
-}
-
-// --- Storage -------------------------------------------------------------------------------------
-
-std::optional<fs::path> connectionTester::testRegimeDirectoryURL()
-{
-    fs::path folder = platform_.files.layout().applicationDataDirectory / kTestRegimesFolder;
-    if (!Files::ensureDirectory(folder)) {
-        platform_.log.warning("cannot create the Test Regimes folder");
-        return std::nullopt;
-    }
-    return folder;
-}
-
-std::optional<fs::path> connectionTester::testRegimeDirectoryURL_withName(std::string_view name)
-{
-    // The name comes from the preferences, the folder or the user: never let it leave the folder.
-    if (!isSafeTestRegimeName(name)) return std::nullopt;
-    auto folder = testRegimeDirectoryURL();
-    if (!folder) return std::nullopt;
-    if (auto found = testRegimePaths_.find(name); found != testRegimePaths_.end()) return found->second;
-    return *folder / fs::path(std::string(name));
-}
-
-std::vector<std::string> connectionTester::loadTestRegimeNames()
-{
-    std::vector<std::string> names{defaultRegimeName_};
-    testRegimePaths_.clear();
-    auto folder = testRegimeDirectoryURL();
-    if (!folder) return names;
-    std::vector<fs::path> files = Files::walkFiles(*folder);
-    // Directory order differs between file systems; sorted paths give a stable pop-up.
-    std::sort(files.begin(), files.end());
-    for (const auto& path : files) {
-        std::string name = path.filename().string();
-        // A name already taken (the built-in regime, or a same-named file in another
-        // subfolder) could never be told apart from it when chosen.
-        if (name == defaultRegimeName_ || testRegimePaths_.contains(name)) continue;
-        testRegimePaths_.emplace(name, path);
-        names.push_back(std::move(name));
-    }
-    return names;
-}
-
-void connectionTester::createTestRegimePopupButtonWithNames(const std::vector<std::string>& names)
-{
-    if (!view_) return;
-    std::vector<TestRegimeView::PopupItem> items;
-    items.reserve(names.size());
-    for (std::size_t index = 0; index < names.size(); ++index)
-        items.push_back({names[index], static_cast<int>(index)});
-    view_->setRegimePopupItems(items);
-}
-
-TestRegime connectionTester::regimeWithName(std::string_view name)
-{
-    if (name.empty() || name == defaultRegimeName_) return defaultTestRegime();
-    auto path = testRegimeDirectoryURL_withName(name);
-    if (!path) {
-        platform_.log.warning("Test Regime name is not a usable file name; using the built-in regime");
-        return defaultTestRegime();
-    }
-    pl::ReadResult read = pl::readXmlFile(*path);
-    if (read) {
-        if (auto regime = TestRegime::fromPropertyList(*read.value)) return std::move(*regime);
-        platform_.log.warning("Test Regime file " + path->string() + " does not hold a regime; using the built-in regime");
-    } else {
-        platform_.log.warning("Test Regime file " + path->string() + " cannot be read (" + read.error +
-                              "); using the built-in regime");
-    }
-    return defaultTestRegime();
-}
-
-void connectionTester::defineDefaultTestRegime()
-{
-    defaultHttpURLArray_ = defaultHttpHostNames();
-    defaultPingURLArray_ = defaultPingHostNames();
-    defaultPingIPAddressArray_ = defaultPingIPAddresses();
-}
-
-TestRegime connectionTester::defaultTestRegime()
-{
-    defineDefaultTestRegime();
-    // The built-in regime is never stored, so the next launch starts with it as well.
-    settings_.forgetCurrentTestRegimeName();
-    return TestRegime{defaultRegimeName_, urlDictArrayFromURLStringArray(defaultHttpURLArray_),
-                      urlDictArrayFromURLStringArray(defaultPingURLArray_),
-                      urlDictArrayFromURLStringArray(defaultPingIPAddressArray_)};
-}
-
-void connectionTester::loadTestRegimeSpecifiedInPrefs()
-{
-    TestRegime regime;
-    if (auto name = settings_.currentTestRegimeName()) {
-        currentTestRegimeName_ = *name;
-        regime = regimeWithName(*name);
-    } else {
-        currentTestRegimeName_ = defaultRegimeName_;
-        regime = defaultTestRegime();
-    }
-    // An unreadable file fell back to the built-in regime: say so, rather than showing the
-    // built-in lists under the file's name (and later saving them into it).
-    if (regime.regimeName) currentTestRegimeName_ = defaultRegimeName_;
-    setTestRegimeFromDict(std::move(regime));
-}
-
-void connectionTester::setTestRegimeFromDict(TestRegime regime)
-{
-    httpURLArray_ = std::move(regime.httpURLArray);
-    pingURLArray_ = std::move(regime.pingURLArray);
-    pingIPAddressArray_ = std::move(regime.pingIPAddressArray);
-    httpURLArrayIndex_ = 0;
-    pingURLArrayIndex_ = 0;
-    pingIPAddressArrayIndex_ = 0;
-}
-
-bool connectionTester::saveTestRegime(std::string_view name)
-{
-    auto path = testRegimeDirectoryURL_withName(name);
-    if (!path) return false;
-    const TestRegime regime{std::nullopt, httpURLArray_, pingURLArray_, pingIPAddressArray_};
-    std::string error;
-    if (!pl::writeXmlFileAtomically(*path, regime.toPropertyList(), &error)) {
-        platform_.log.warning("cannot write Test Regime file " + path->string() + ": " + error);
-        return false;
-    }
-    testRegimePaths_.emplace(std::string(name), *path);
-    return true;
-}
-
 // --- Preferences window --------------------------------------------------------------------------
 
 void connectionTester::setupTestRegimeView()
@@ -237,7 +65,7 @@ void connectionTester::setupTestRegimeView()
         setConnectionTestIntervalFromTag(kShortestFullHttpIntervalTag);
     showConnectionTestingSettings();
 
-    testRegimeNames_ = loadTestRegimeNames();
+    testRegimeNames_ = store_.loadTestRegimeNames();
     createTestRegimePopupButtonWithNames(testRegimeNames_);
     selectCurrentRegimeInPopup();
     refreshTable();
@@ -256,6 +84,16 @@ void connectionTester::showConnectionTestingSettings()
         static_cast<int>(settings_.connectionTestIntervalTag()));
     view_->setTestingSwitchOn(currentlyTesting_);
     view_->selectConnectionTestMethodTag(static_cast<int>(ACT_TestMethod_));
+}
+
+void connectionTester::createTestRegimePopupButtonWithNames(const std::vector<std::string>& names)
+{
+    if (!view_) return;
+    std::vector<TestRegimeView::PopupItem> items;
+    items.reserve(names.size());
+    for (std::size_t index = 0; index < names.size(); ++index)
+        items.push_back({names[index], static_cast<int>(index)});
+    view_->setRegimePopupItems(items);
 }
 
 void connectionTester::selectCurrentRegimeInPopup()
@@ -294,8 +132,8 @@ void connectionTester::handleSelectTestRegimePopup(int tag)
     VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     if (tag < 0 || static_cast<std::size_t>(tag) >= testRegimeNames_.size()) return;
     currentTestRegimeName_ = testRegimeNames_[static_cast<std::size_t>(tag)];
-    settings_.setCurrentTestRegimeName(currentTestRegimeName_);
-    TestRegime regime = regimeWithName(currentTestRegimeName_);
+    store_.setCurrentTestRegimeName(currentTestRegimeName_);
+    TestRegime regime = store_.regimeWithName(currentTestRegimeName_);
     if (regime.regimeName && !currentRegimeIsDefault()) {
         // The file could not be read: the built-in regime is current, and the pop-up says so.
         currentTestRegimeName_ = defaultRegimeName_;
@@ -351,22 +189,15 @@ void connectionTester::createTestRegime()
     VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     if (!view_) return;
     const std::string name = view_->editorName();
-    // The name becomes a file name: refuse anything that is not one plain, visible file.
-    if (auto problem = testRegimeNameProblem(name)) {
+    if (auto problem = TestRegimeStore::newTestRegimeNameProblem(name)) {
         alert("Invalid Test Regime Name", *problem);
-        return;
-    }
-    if (name == defaultRegimeName_) {
-        alert("Invalid Test Regime Name",
-              "\"Default\" is the name of the built-in Test Regime, which cannot be replaced.  Please choose "
-              "another name.");
         return;
     }
 
     std::array<AddressList, kTestRegimeListCount> lists;
     for (int index = 0; index < kTestRegimeListCount; ++index) {
         const auto pieces = splitAtLineBreaks(view_->editorText(static_cast<TestRegimeList>(index)));
-        lists[static_cast<std::size_t>(index)] = urlDictArrayFromURLStringArray(pieces);
+        lists[static_cast<std::size_t>(index)] = makeAddressList(pieces);
     }
     auto fewerThan = [&lists](std::size_t count) {
         return std::any_of(lists.begin(), lists.end(), [count](const AddressList& list) { return list.size() < count; });
@@ -397,7 +228,7 @@ void connectionTester::createTestRegime()
     view_->closeEditor();
     // Current before the table reloads, so the new lists show even when "Default" was hidden.
     currentTestRegimeName_ = name;
-    settings_.setCurrentTestRegimeName(std::string(name));
+    store_.setCurrentTestRegimeName(name);
     refreshTable();
     activityLogEntry(switchedToRegimeLine("\n", name));
     view_->setDeleteButtonHidden(false);
@@ -414,20 +245,16 @@ void connectionTester::deleteTestRegime()
         "Delete current Test Regime?", "This will permanently remove:\n" + name, {"Delete", "Cancel"}, 1});
     if (answer != kAlertFirstButtonReturn) return;
 
-    if (auto path = testRegimeDirectoryURL_withName(name)) {
-        std::error_code error;
-        fs::remove(*path, error);
-        if (error) platform_.log.warning("cannot remove Test Regime file " + path->string() + ": " + error.message());
-    }
+    store_.deleteTestRegimeFile(name);
     currentTestRegimeName_ = defaultRegimeName_;
-    settings_.setCurrentTestRegimeName(currentTestRegimeName_);
-    setTestRegimeFromDict(defaultTestRegime());
-    testRegimeNames_ = loadTestRegimeNames();
+    store_.setCurrentTestRegimeName(currentTestRegimeName_);
+    setTestRegimeFromDict(store_.defaultTestRegime());
+    testRegimeNames_ = store_.loadTestRegimeNames();
     createTestRegimePopupButtonWithNames(testRegimeNames_);
     selectCurrentRegimeInPopup();
     // The table still showed the deleted regime's rows.
     refreshTable();
-    settings_.forgetCurrentTestRegimeName();
+    store_.forgetCurrentTestRegimeName();
     if (view_) {
         view_->setDeleteButtonHidden(true);
         view_->setEditButtonHidden(true);

@@ -4,17 +4,18 @@
 #include "connection/AddressRecord.h"
 #include "connection/ConnectionReports.h"
 #include "connection/ConnectionTestSettings.h"
+#include "connection/HttpProbe.h"
 #include "connection/PingEngine.h"
+#include "connection/PingProbe.h"
 #include "connection/TestRegime.h"
+#include "connection/TestRegimeStore.h"
 #include "connection/TestRegimeView.h"
-#include "ping/GBZOPingDelegate.h"
 #include "platform/HttpClient.h"
 #include "platform/Platform.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -25,10 +26,11 @@
 namespace vantorel {
 
 // Automatic connection testing. The Test Regimes: the current regime's three address lists with
-// their counters, the regime files, and the Test Regime tab's actions and table data. Probing:
-// while testing is on, one probe at a time (HTTP to a host name, ICMP to a host name or to an
-// IPv4 address) to the next address of the regime, each result counted, logged and reported to
-// the controller, the next probe scheduled once the result is in.
+// their counters, the Test Regime tab's actions and table data; the regime files are kept by a
+// TestRegimeStore. Probing: while testing is on, one probe at a time (HTTP to a host name, ICMP
+// to a host name or to an IPv4 address, sent by an HttpProbe or a PingProbe) to the next address
+// of the regime, each result counted, logged and reported to the controller, the next probe
+// scheduled once the result is in.
 //
 // Everything runs on the main thread. The view is optional: without a preferences window (the
 // headless program) the regime functions still load, save and log.
@@ -36,9 +38,9 @@ namespace vantorel {
 // Creation schedules the status line (0.5 s) and, when testing is on, the first probe (1.0 s).
 // A probe that finds no HTTP client or no ping engine factory fails as a probe that cannot be
 // formed (HTTP) or set up (ICMP).
-class connectionTester final : public ConnectionTesterControl, public GBZOPingDelegate {
+class connectionTester final : public ConnectionTesterControl {
 public:
-    static constexpr const char* kDefaultRegimeName = "Default";
+    static constexpr const char* kDefaultRegimeName = TestRegimeStore::kDefaultRegimeName;
     // The editor refuses fewer addresses per list, and warns below the recommended minimum.
     static constexpr std::size_t kMinimumAddressesPerList = 10;
     static constexpr std::size_t kRecommendedAddressesPerList = 1000;
@@ -79,8 +81,8 @@ public:
     connectionTester& operator=(const connectionTester&) = delete;
 
     // --- What probing talks to, replaced (tests) -----------------------------------------------
-    void setHttpClient(HttpClient* client) { httpClient_ = client; }
-    void setPingEngineFactory(PingEngineFactory factory) { pingEngineFactory_ = std::move(factory); }
+    void setHttpClient(HttpClient* client) { httpProbe_.setHttpClient(client); }
+    void setPingEngineFactory(PingEngineFactory factory) { pingProbe_.setPingEngineFactory(std::move(factory)); }
 
     // The Test Regime tab, or none. The tester does not own it; detach before destroying it.
     void setTestRegimeView(TestRegimeView* view) { view_ = view; }
@@ -106,29 +108,31 @@ public:
     static void recordSuccessfulTestStats(AddressRecord& record);
     static void recordFailedTestStats(AddressRecord& record);
 
-    // --- Regime storage --------------------------------------------------------------------
-    // The regimes folder, created when missing; none when it cannot be created.
-    std::optional<std::filesystem::path> testRegimeDirectoryURL();
-    // The file of a regime: where the last folder walk found that name, else directly in the
-    // folder. None when there is no folder or the name is not a safe file name.
-    std::optional<std::filesystem::path> testRegimeDirectoryURL_withName(std::string_view name);
-    // "Default", then the file names found in the regimes folder and its subfolders.
-    std::vector<std::string> loadTestRegimeNames();
-    void createTestRegimePopupButtonWithNames(const std::vector<std::string>& names);
-    // The built-in regime for "" or "Default", else the named file's lists; the built-in
-    // regime (with `regimeName` set) when the file cannot be read as a regime.
-    TestRegime regimeWithName(std::string_view name);
-    // The built-in regime with fresh counters; forgets the stored current regime name.
-    TestRegime defaultTestRegime();
-    void defineDefaultTestRegime();
+    // --- Regime storage (the store's) -------------------------------------------------------------
+    TestRegimeStore& testRegimeStore() { return store_; }
+    std::optional<std::filesystem::path> testRegimeDirectoryURL() { return store_.testRegimeDirectoryURL(); }
+    std::optional<std::filesystem::path> testRegimeDirectoryURL_withName(std::string_view name)
+    {
+        return store_.testRegimeDirectoryURL_withName(name);
+    }
+    std::vector<std::string> loadTestRegimeNames() { return store_.loadTestRegimeNames(); }
+    TestRegime regimeWithName(std::string_view name) { return store_.regimeWithName(name); }
+    TestRegime defaultTestRegime() { return store_.defaultTestRegime(); }
+    // Writes the current lists to the named regime's file; false when nothing was written.
+    bool saveTestRegime(std::string_view name);
+
+    // --- Loading the current regime ------------------------------------------------------------
+    // The regime named in the preferences, or the built-in one, becomes current.
     void loadTestRegimeSpecifiedInPrefs();
+    // Makes the regime's lists current, each walked from its start.
+    void setTestRegimeFromDict(TestRegime regime);
+
+    // --- Preferences window ------------------------------------------------------------------
     void setupTestRegimeView();
+    void createTestRegimePopupButtonWithNames(const std::vector<std::string>& names);
     // Shows the switch, the method and the interval in force (with the intervals the method
     // allows) in the Test Regime tab.
     void showConnectionTestingSettings();
-    void setTestRegimeFromDict(TestRegime regime);
-    // Writes the current lists to the named regime's file; false when nothing was written.
-    bool saveTestRegime(std::string_view name);
 
     // --- User actions ----------------------------------------------------------------------
     void handleSelectTestRegimePopup(int tag);
@@ -175,6 +179,8 @@ public:
     bool shouldPerformIP_AddressBasedPingTesting() const override;
 
     // --- User actions ----------------------------------------------------------------------------
+    // Each stores its setting and shows the testing settings in the Test Regime tab, as they may
+    // come from elsewhere (Restore Defaults).
     void ACTonOffSwitch(bool on);
     void handleConnectionTestIntervalPopup(std::int64_t tag);
     void handleConnectionTestMethodPopup(std::int64_t tag);
@@ -207,31 +213,14 @@ public:
     bool pingURLArrayIndexHasReset() const { return pingURLArrayIndexHasReset_; }
     const std::string& currentURL() const { return currentURL_; }
     const std::string& currentTestURL() const { return currentTestURL_; }
-    std::int64_t lastHTTPStatusCode() const { return lastHTTPStatusCode_; }
-    std::uint64_t httpHeaderSize() const { return httpHeaderSize_; }
+    std::int64_t lastHTTPStatusCode() const { return httpProbe_.lastHTTPStatusCode(); }
+    std::uint64_t httpHeaderSize() const { return httpProbe_.httpHeaderSize(); }
     std::int32_t totalPingTests() const { return totalPingTests_; }
-    bool probeIsUnderWay() const { return probeUnderWay_ != ProbeKind::None; }
+    bool probeIsUnderWay() const { return httpProbe_.isUnderWay() || pingProbe_.isUnderWay(); }
     // When the next probe is due; none when no probe is scheduled.
     std::optional<Date> nextConnectionTestDate() const;
 
-    // --- Ping engine delegate ------------------------------------------------------------------------
-    void pingDidSendPingWithSummary(GBZOPing& ping, const GBPingSummary& summary) override;
-    void pingDidReceiveReplyWithSummary(GBZOPing& ping, const GBPingSummary& summary) override;
-    void pingDidReceiveUnexpectedReplyWithSummary(GBZOPing& ping, const GBPingSummary& summary) override;
-    void pingDidTimeoutWithSummary(GBZOPing& ping, const GBPingSummary& summary) override;
-    void pingDidFailWithError(GBZOPing& ping, const PingError& error) override;
-    void pingDidFailToSendPingWithSummary(GBZOPing& ping, const GBPingSummary& summary,
-                                          const PingError& error) override;
-    void pingReportPingSetupError(GBZOPing& ping, const PingError& error) override;
-
-    // --- HTTP connection delegate (the probe's request callbacks) ---------------------------------
-    void connectionDidReceiveResponse(const HttpResponse& response);
-    void connectionDidReceiveData(std::string_view data);
-    void connectionDidFinishLoading();
-    void connectionDidFailWithError(const std::string& error);
-
 private:
-    enum class ProbeKind { None, Http, Ping };
     // Where the record under test sits; looked up again by address when its result comes, as
     // the lists may have been edited, sorted or replaced meanwhile.
     struct CurrentRecord {
@@ -249,13 +238,15 @@ private:
     void countCurrentTest(bool succeeded);
     void growConnectionTestInterval();
     void reportHostOrAddressResult(bool succeeded, bool alsoWhenNotTesting = false);
-    void cancelHttpProbe();
-    void finishHttpProbe();
-    // One ICMP outcome other than a reply.
-    enum class PingFailure { UnexpectedReply, Timeout, Error, FailedToSend, SetupError };
+    // The HTTP probe's results.
+    void connectionDidReceiveResponse(const HttpResponse& response);
+    void connectionDidFinishLoading(const HttpProbe::Outcome& outcome);
+    void connectionDidFailWithError(const std::string& error);
+    // The ICMP probe's results.
+    void pingProbeDidEnd(const PingProbe::Outcome& outcome);
     void handlePingReply(const GBPingSummary& summary);
-    void handlePingFailure(PingFailure kind, const std::string& text);
-    bool acceptPingResult();
+    // One outcome other than a reply, with its activity log line.
+    void handlePingFailure(PingProbe::Failure kind, const std::string& text);
 
     AddressList* displayedList();
     const AddressList* displayedList() const;
@@ -271,6 +262,7 @@ private:
     TestRegimeView* view_ = nullptr;
 
     // Regimes.
+    TestRegimeStore store_;
     const std::string defaultRegimeName_ = kDefaultRegimeName;
     AddressList httpURLArray_;
     AddressList pingURLArray_;
@@ -278,12 +270,7 @@ private:
     std::size_t httpURLArrayIndex_ = 0;
     std::size_t pingURLArrayIndex_ = 0;
     std::size_t pingIPAddressArrayIndex_ = 0;
-    std::span<const char* const> defaultHttpURLArray_;
-    std::span<const char* const> defaultPingURLArray_;
-    std::span<const char* const> defaultPingIPAddressArray_;
     std::vector<std::string> testRegimeNames_;
-    // Where the last walk of the regimes folder found each name (files in subfolders too).
-    std::map<std::string, std::filesystem::path, std::less<>> testRegimePaths_;
     std::string currentTestRegimeName_;
     int currentTestProtocol_ = kHttpHostList;
     bool defaultTestRegimeIsVisible_ = false;
@@ -296,8 +283,6 @@ private:
 
     // Probing.
     ConnectionReports* connectionStatusCenter_ = nullptr;
-    HttpClient* httpClient_ = nullptr;
-    PingEngineFactory pingEngineFactory_;
     int testingProtocolMode_ = kPingHostMode;
     int testModeAlternator_ = 0;
     int IP_AddressBasedTestingMode_ = 0;
@@ -309,19 +294,15 @@ private:
     std::optional<CurrentRecord> currentURLDict_;
     std::string currentURL_;
     std::string currentTestURL_;
-    std::string receivedData_;
-    std::int64_t lastHTTPStatusCode_ = 0;
-    std::uint64_t httpHeaderSize_ = 0;
     std::int32_t totalPingTests_ = 0;
-    ProbeKind probeUnderWay_ = ProbeKind::None;
     // The kind of the probe under way (`testingProtocolMode` when it was sent).
     int probeMode_ = kPingHostMode;
-    std::uint64_t httpProbeGeneration_ = 0;
     std::unique_ptr<Timer> statusMessageTimer_;
     std::unique_ptr<Timer> connectionTestTimer_;
-    std::unique_ptr<HttpRequestHandle> theConnection_;
-    // Last: it goes first, so no ping callback can reach a tester being destroyed.
-    std::unique_ptr<PingEngine> ping_;
+    // Last: they go first (the HTTP request cancelled, the ping engine gone), so no result
+    // reaches a tester being destroyed.
+    HttpProbe httpProbe_;
+    PingProbe pingProbe_;
 };
 
 }  // namespace vantorel

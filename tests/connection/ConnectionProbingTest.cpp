@@ -358,7 +358,7 @@ TEST_F(ConnectionProbingTest, ReportsGoToTheControllerOnlyWhileTesting)
 
     // A set-up error is reported in any case.
     tester->performUnscheduledConnectionTest();  // ping p2
-    tester->pingReportPingSetupError(engineToken, PingError{PingError::kPOSIXDomain, 0, "no socket"});
+    engineDelegate().pingReportPingSetupError(engineToken, PingError{PingError::kPOSIXDomain, 0, "no socket"});
     EXPECT_EQ(reports.reports, std::vector<std::string>{"failedURL"});
     EXPECT_FALSE(tester->nextConnectionTestDate()) << "no probing while the switch is off";
 }

@@ -1,254 +1,119 @@
-#include "ProbeTestSupport.h"
+#include "connection/HttpProbe.h"
 
+#include <functional>
 #include <gtest/gtest.h>
-
-#include <cctype>
-#include <map>
-#include <regex>
-#include <set>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "support/FakeHttpClient.h"
 
 namespace vantorel {
 namespace {
 
-using test::ProbeTest;
-
-class HttpProbeTest : public ProbeTest {};
-
-TEST_F(HttpProbeTest, TheRequestCarriesAFreshTokenAndNeverComesFromACache)
-{
-    for (std::int64_t method : {0, 1, 3, 4, 9}) {
-        SCOPED_TRACE(method);
-        reports.userAgent = method == 3 ? std::optional<std::string>("Probe/2.0") : std::nullopt;
-        createAndStart(method);
-        const HttpRequest& request = http.last();
-        EXPECT_EQ(request.method, method == 4 ? HttpMethod::Get : HttpMethod::Head);
-        EXPECT_TRUE(std::regex_match(request.url, std::regex(R"(http://h1\.test\?uniqifyingToken=[a-zA-Z0-9]{20})")))
-            << request.url;
-        EXPECT_EQ(request.headers, (HttpHeaderFields{{"Cache-Control", "no-cache, no-store, must-revalidate"},
-                                                     {"Expires", "0"}}));
-        EXPECT_EQ(request.userAgent, method == 3 ? "Probe/2.0" : "");
-        EXPECT_EQ(request.timeout, 3.0);
-        EXPECT_TRUE(request.bypassCache);
-        EXPECT_EQ(tester->currentTestURL(), request.url);
-        EXPECT_EQ(lines(), (std::vector<std::string>{connectionTester::testMethodStatusLine(method), request.url,
-                                                     method == 4 ? "Sent HTTP URL request"
-                                                                 : "Sent HTTP header URL request"}));
+// The probe on its own. Its requests, outcomes and the tester's use of them are tested through
+// the tester; here: what a client may still deliver for a request the probe has given up, and
+// handlers that go on probing from inside a callback.
+class HttpProbeTest : public ::testing::Test {
+protected:
+    HttpProbe::Callbacks recording()
+    {
+        HttpProbe::Callbacks callbacks;
+        callbacks.didReceiveResponse = [this](const HttpResponse& response) {
+            events.push_back("response " + std::to_string(response.statusCode));
+        };
+        callbacks.didEnd = [this](const HttpProbe::Outcome& outcome) {
+            events.push_back(outcome.succeeded ? "answered " + std::to_string(outcome.statusCode) + ", " +
+                                                     std::to_string(outcome.byteCount) + " bytes"
+                                               : "failed: " + outcome.error);
+        };
+        return callbacks;
     }
-    // Every probe has its own token.
-    std::set<std::string> urls;
-    for (std::size_t i = 0; i < http.count(); ++i) urls.insert(http.request(i).url);
-    EXPECT_EQ(urls.size(), http.count());
-}
-
-TEST_F(HttpProbeTest, TokensUseTheWholeAlphabetEvenly)
-{
-    // 62 characters, 40000 draws: each should come about 645 times; a character missing or
-    // drawn twice as often as its share means a wrong alphabet or a skewed pick.
-    std::map<char, int> counts;
-    for (int i = 0; i < 2000; ++i) {
-        const std::string token = connectionTester::genRandStringLength(20);
-        ASSERT_EQ(token.size(), 20u);
-        for (char c : token) ++counts[c];
+    static HttpProbe::Request request(const std::string& url)
+    {
+        HttpProbe::Request request;
+        request.url = url;
+        return request;
     }
-    EXPECT_EQ(counts.size(), 62u);
-    for (const auto& [c, count] : counts) {
-        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << c;
-        EXPECT_GT(count, 400) << c;
-        EXPECT_LT(count, 900) << c;
+
+    // Everything a client could still deliver for exchange `index`, delivered late: as a client
+    // that had queued the callbacks before the cancel would.
+    void deliverLate(std::size_t index)
+    {
+        const HttpCallbacks& late = http.exchange(index).callbacks;
+        late.didReceiveResponse(HttpResponse{200, {{"Late", "yes"}}, {}});
+        late.didReceiveData("late body");
+        late.didFinishLoading();
+        late.didFailWithError("late failure");
     }
-    EXPECT_EQ(connectionTester::genRandStringLength(0), "");
-}
 
-TEST_F(HttpProbeTest, A200CountsReportsAndLogsTheBytes)
+    test::FakeHttpClient http;
+    std::vector<std::string> events;
+};
+
+TEST_F(HttpProbeTest, ARequestGivenUpDeliversNothing)
 {
-    createAndStart(3);
-    tester->setOnlyDoHTTPTests(true);
-    clearLines();
-    // "Server: test\r\n" and "Content-Length: 0\r\n": 14 + 19 bytes of header text.
-    http.complete(0, 200, {}, {{"Server", "test"}, {"Content-Length", "0"}});
-    EXPECT_EQ(tester->lastHTTPStatusCode(), 200);
-    EXPECT_EQ(tester->httpHeaderSize(), 33u);
-    EXPECT_EQ(counter(record(kHttpHostList, 0), "t"), 1);
-    EXPECT_EQ(counter(record(kHttpHostList, 0), "s"), 1);
-    EXPECT_EQ(reports.reports, std::vector<std::string>{"goodURL"});
-    EXPECT_FALSE(tester->onlyDoHTTPTests());
-    EXPECT_EQ(lines(), std::vector<std::string>{"Received 33 bytes from server\n"});
-    EXPECT_FALSE(tester->probeIsUnderWay());
-}
-
-TEST_F(HttpProbeTest, AFullRequestEndsAtTheFirstBlockOfTheBody)
-{
-    createAndStart(4);
-    clearLines();
-    http.respond(0, HttpResponse{200, {{"A", "b"}}, {}});  // 6 bytes of header text
-    http.sendData(0, "<html>");
-    EXPECT_TRUE(http.exchange(0).cancelled);
-    EXPECT_EQ(lines(), std::vector<std::string>{"Received 12 bytes from server\n"});
-    EXPECT_EQ(reports.reports, std::vector<std::string>{"goodURL"});
-    EXPECT_EQ(counter(record(kHttpHostList, 0), "s"), 1);
-    // More data or a finish from the cancelled request changes nothing.
-    http.sendData(0, "more");
-    http.finish(0);
-    EXPECT_EQ(reports.reports.size(), 1u);
-    EXPECT_EQ(counter(record(kHttpHostList, 0), "t"), 1);
-}
-
-TEST_F(HttpProbeTest, AnyOtherStatusCountsAsAnAnswerButReportsNothing)
-{
-    for (int status : {404, 500, 301, 204}) {
-        SCOPED_TRACE(status);
-        createAndStart(3);
-        reports.reports.clear();
-        clearLines();
-        http.complete(http.lastIndex(), status);
-        EXPECT_EQ(counter(record(kHttpHostList, 0), "s"), 1);
-        EXPECT_EQ(counter(record(kHttpHostList, 0), "f"), 0);
-        EXPECT_TRUE(reports.reports.empty());
-        EXPECT_EQ(lines(), std::vector<std::string>{"Received Status Code: " + std::to_string(status) + "\n"});
-        // The interval grows after this probe's successor was scheduled with the old one.
-        EXPECT_EQ(tester->nextConnectionTestDate()->timeIntervalSince(tp.runLoop.now()), 5.0);
-        EXPECT_EQ(tester->currentConnectionTestIntervalSeconds(), 10.0);
-    }
-}
-
-TEST_F(HttpProbeTest, AFailureCountsReportsAndLogsWithTheUrl)
-{
-    for (std::int64_t method : {3, 4}) {
-        SCOPED_TRACE(method);
-        reports.reports.clear();
-        createAndStart(method);
-        const std::string url = http.last().url;
-        clearLines();
-        http.fail(http.lastIndex(), "Connection refused");
-        EXPECT_EQ(counter(record(kHttpHostList, 0), "f"), 1);
-        EXPECT_EQ(tester->consecutiveHTTPFailures(), 1);
-        EXPECT_EQ(reports.reports, std::vector<std::string>{"failedURL"});
-        // The failure, why, then the URL.
-        EXPECT_EQ(lines(), (std::vector<std::string>{method == 4 ? "HTTP URL request failed\n"
-                                                                 : "HTTP header URL request failed\n",
-                                                     "Error: Connection refused\n", url}));
-        EXPECT_EQ(tester->nextConnectionTestDate()->timeIntervalSince(tp.runLoop.now()), 5.0);
-        EXPECT_EQ(tester->currentConnectionTestIntervalSeconds(), 5.0);
-    }
-    // With the built-in regime the URL is not written.
-    tp.preferences.remove("currentTestRegimeName");
-    createAndStart(3);
-    clearLines();
-    http.fail(http.lastIndex(), "Host h1.test not found (Name or service not known)");
-    EXPECT_EQ(lines(), (std::vector<std::string>{"HTTP header URL request failed\n",
-                                                 "Error: Host h1.test not found (Name or service not known)\n"}));
-}
-
-TEST_F(HttpProbeTest, ARequestThatCannotBeFormedIsLoggedAndTestingGoesOn)
-{
-    useRegime({"bad host.test", "h<1>.test", "ok.test"}, names("p", ".test", 3), names("10.0.0.", "", 3));
-    createAndStart(3);
-    EXPECT_EQ(http.count(), 0u);
-    EXPECT_TRUE(logged("Error forming http URL request"));
-    EXPECT_TRUE(reports.reports.empty());
-    EXPECT_EQ(counter(record(kHttpHostList, 0), "t"), 0);
-    ASSERT_TRUE(tester->nextConnectionTestDate());
-    EXPECT_EQ(tester->nextConnectionTestDate()->timeIntervalSince(tp.runLoop.now()), 5.0);
-    EXPECT_EQ(runProbe(), "");
-    EXPECT_EQ(runProbe(), "HEAD ok.test");
-
-    // No client to send with: the same.
-    useRegime(names("h", ".test", 3), names("p", ".test", 3), names("10.0.0.", "", 3));
-    createAndStart(3);
-    tester->setHttpClient(nullptr);
-    failProbe();
-    clearLines();
-    runProbe();
-    EXPECT_EQ(lines().back(), "Error forming http URL request");
-    EXPECT_TRUE(tester->nextConnectionTestDate());
-}
-
-TEST_F(HttpProbeTest, SmartModeTurnsToOneKindWhileTheOtherWorks)
-{
-    // HTTP failing three times while pings answer: HTTP only, until an HTTP probe succeeds.
-    createAndStart(0);
-    std::vector<std::string> sent{sentSince(0, 0)};
-    auto step = [&](bool succeed) {
-        if (succeed)
-            succeedProbe();
-        else
-            failProbe();
-        sent.push_back(runProbe());
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<HttpProbe>&)> giveUp;
     };
-    step(false);  // HTTP
-    step(true);   // ping
-    step(false);
-    step(true);
-    EXPECT_FALSE(tester->onlyDoHTTPTests());
-    step(false);  // third HTTP failure
-    EXPECT_TRUE(tester->onlyDoHTTPTests());
-    step(false);
-    step(true);  // HTTP succeeds
-    EXPECT_FALSE(tester->onlyDoHTTPTests());
-    step(true);
-    EXPECT_EQ(sent, (std::vector<std::string>{"HEAD h1.test", "ping p1.test", "HEAD h2.test", "ping p2.test",
-                                              "HEAD h3.test", "HEAD h1.test", "HEAD h2.test", "ping p3.test",
-                                              "HEAD h3.test"}));
+    const Case cases[] = {
+        {"superseded",
+         [this](std::unique_ptr<HttpProbe>& probe) { probe->start(request("http://b.test/"), recording()); }},
+        {"cancelled", [](std::unique_ptr<HttpProbe>& probe) { probe->cancel(); }},
+        {"probe destroyed", [](std::unique_ptr<HttpProbe>& probe) { probe.reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        http = {};
+        events.clear();
+        auto probe = std::make_unique<HttpProbe>(&http);
+        ASSERT_TRUE(probe->start(request("http://a.test/"), recording()));
+        c.giveUp(probe);
+        EXPECT_TRUE(http.exchange(0).cancelled);
 
-    // Pings failing four times while HTTP works: pings only, until a ping succeeds.
-    createAndStart(0);
-    sent = {sentSince(http.count() - 1, pings->queued.size())};
-    for (int i = 0; i < 3; ++i) {
-        step(true);   // HTTP
-        step(false);  // ping
-    }
-    step(true);
-    EXPECT_FALSE(tester->onlyDoPingTests());
-    step(false);  // fourth ping failure
-    EXPECT_TRUE(tester->onlyDoPingTests());
-    step(false);
-    step(true);  // a ping succeeds
-    EXPECT_FALSE(tester->onlyDoPingTests());
-    EXPECT_EQ(sent, (std::vector<std::string>{"HEAD h1.test", "ping p1.test", "HEAD h2.test", "ping p2.test",
-                                              "HEAD h3.test", "ping p3.test", "HEAD h1.test", "ping p1.test",
-                                              "ping p2.test", "ping p3.test", "HEAD h2.test"}));
-
-    // When both fail, neither kind takes over; nor under the plain alternating method.
-    for (std::int64_t method : {0, 1}) {
-        createAndStart(method);
-        for (int i = 0; i < 12; ++i) {
-            failProbe();
-            runProbe();
+        deliverLate(0);
+        EXPECT_TRUE(events.empty()) << ::testing::PrintToString(events);
+        if (!probe) continue;
+        EXPECT_EQ(probe->lastHTTPStatusCode(), 0);
+        EXPECT_EQ(probe->isUnderWay(), http.count() == 2);
+        // The probe that took over still ends normally.
+        if (http.count() == 2) {
+            http.complete(1, 204, {}, {{"A", "b"}});
+            EXPECT_EQ(events, (std::vector<std::string>{"response 204", "answered 204, 6 bytes"}));
+            EXPECT_FALSE(probe->isUnderWay());
         }
-        EXPECT_FALSE(tester->onlyDoHTTPTests());
-        EXPECT_FALSE(tester->onlyDoPingTests());
     }
-    createAndStart(1);
-    for (int i = 0; i < 6; ++i) {
-        succeedProbe();  // HTTP
-        runProbe();
-        failProbe();  // ping
-        runProbe();
-    }
-    EXPECT_FALSE(tester->onlyDoPingTests());
 }
 
-TEST_F(HttpProbeTest, FailureRunsStopAt100)
+TEST_F(HttpProbeTest, HandlersMayProbeAgainOrGiveUpFromInsideACallback)
 {
-    createAndStart(3);
-    for (int i = 0; i < 150; ++i) {
-        failProbe();
-        runProbe();
-    }
-    EXPECT_EQ(tester->consecutiveHTTPFailures(), 100);
-    succeedProbe();
-    EXPECT_EQ(tester->consecutiveHTTPFailures(), 0);
-}
+    HttpProbe probe(&http);
+    // The next probe starts from the outcome of the last one, as a monitor retesting at once would.
+    HttpProbe::Callbacks chained = recording();
+    chained.didEnd = [&](const HttpProbe::Outcome& outcome) {
+        events.push_back(outcome.succeeded ? "answered" : "failed: " + outcome.error);
+        if (http.count() < 3) probe.start(request("http://next.test/"), chained);
+    };
+    ASSERT_TRUE(probe.start(request("http://first.test/"), chained));
+    http.fail(0, "refused");
+    ASSERT_EQ(http.count(), 2u);
+    EXPECT_TRUE(probe.isUnderWay());
+    http.sendData(1, "x");  // a body without a response: the first block still ends it
+    ASSERT_EQ(http.count(), 3u);
+    http.complete(2, 200);
+    EXPECT_EQ(events, (std::vector<std::string>{"failed: refused", "answered", "response 200", "answered"}));
+    EXPECT_FALSE(probe.isUnderWay());
 
-TEST_F(HttpProbeTest, DestroyingTheTesterCancelsItsProbe)
-{
-    createAndStart(3);
-    tester.reset();
-    EXPECT_TRUE(http.exchange(0).cancelled);
-    http.complete(0, 200);  // nothing may reach the destroyed tester
-    EXPECT_TRUE(reports.reports.empty());
+    // Cancelling from the response: no outcome follows.
+    events.clear();
+    HttpProbe::Callbacks cancelling = recording();
+    cancelling.didReceiveResponse = [&](const HttpResponse&) { probe.cancel(); };
+    ASSERT_TRUE(probe.start(request("http://cancel.test/"), cancelling));
+    http.respond(3, HttpResponse{500, {}, {}});
+    EXPECT_TRUE(http.exchange(3).cancelled);
+    deliverLate(3);
+    EXPECT_TRUE(events.empty()) << ::testing::PrintToString(events);
 }
 
 }  // namespace

@@ -1,225 +1,128 @@
-#include "ProbeTestSupport.h"
+#include "connection/PingProbe.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
-#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "ProbeTestSupport.h"
 
 namespace vantorel {
 namespace {
 
-using test::ProbeTest;
+// The probe on its own. The tester's use of each outcome is tested through the tester; here:
+// which outcome belongs to which ping once pings are given up, and what an outcome carries that
+// the tester does not use.
+class PingProbeTest : public ::testing::Test {
+protected:
+    PingProbeTest()
+        : probe([record = pings] { return std::make_unique<test::RecordingPingEngine>(record); }, log, "monitor", 1.5)
+    {
+    }
 
-class PingProbeTest : public ProbeTest {};
+    PingProbe::OutcomeHandler recording(const std::string& name)
+    {
+        return [this, name](const PingProbe::Outcome& outcome) {
+            outcomes.push_back(name + (outcome.succeeded ? " answered by " + outcome.summary.host : " failed"));
+        };
+    }
+    // The engine ends its oldest outstanding ping, as it does, in queue order.
+    void reply(const std::string& host)
+    {
+        GBPingSummary summary;
+        summary.host = host;
+        summary.status = GBPingStatus::Success;
+        probe.pingDidReceiveReplyWithSummary(engineToken, summary);
+    }
 
-TEST_F(PingProbeTest, APingIsSentThroughAnEngineMadeOnFirstUse)
+    test::RecordingLogger log;
+    std::shared_ptr<test::PingRecord> pings = std::make_shared<test::PingRecord>();
+    PingProbe probe;
+    test::VirtualRunLoop runLoop;
+    GBZOPing engineToken{runLoop, log};
+    std::vector<std::string> outcomes;
+};
+
+TEST_F(PingProbeTest, APingGivenUpNeverTakesTheOutcomeOfTheNextOne)
 {
-    createAndStart(2);
-    EXPECT_EQ(pings->enginesMade, 1);
-    EXPECT_EQ(pings->timeouts, std::vector<double>{3.0});
-    ASSERT_EQ(pings->queued.size(), 1u);
-    EXPECT_EQ(pings->queued[0].host, "p1.test");
-    EXPECT_EQ(pings->queued[0].delegate, tester.get());
-    EXPECT_EQ(tester->totalPingTests(), 1);
-    EXPECT_EQ(tester->currentTestURL(), "p1.test");
-    EXPECT_EQ(tester->testingProtocolMode(), connectionTester::kPingHostMode);
-    // The address is echoed for a regime of the user's; then the request line.
-    EXPECT_EQ(lines(), (std::vector<std::string>{" • Testing Mode: Ping Only\n", "p1.test", "Sent ping URL request"}));
+    // Given up by starting another: the engine still ends the first ping first.
+    ASSERT_TRUE(probe.start("a.test", recording("a")));
+    ASSERT_TRUE(probe.start("b.test", recording("b")));
+    EXPECT_EQ(pings->queued.size(), 2u);
+    reply("a.test");
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_TRUE(probe.isUnderWay());
+    reply("b.test");
+    EXPECT_EQ(outcomes, std::vector<std::string>{"b answered by b.test"});
+    EXPECT_FALSE(probe.isUnderWay());
 
-    pingReply();
-    tester->invokeIP_AddressBasedTesting();
-    clearLines();
-    runProbe();
-    EXPECT_EQ(pings->enginesMade, 1);
-    EXPECT_EQ(tester->totalPingTests(), 2);
-    EXPECT_EQ(lines(), (std::vector<std::string>{"10.0.0.1", "Sent ping IP request"}));
+    // Given up by cancelling, then a new ping before the old one has ended.
+    outcomes.clear();
+    ASSERT_TRUE(probe.start("c.test", recording("c")));
+    probe.cancel();
+    EXPECT_FALSE(probe.isUnderWay());
+    ASSERT_TRUE(probe.start("d.test", recording("d")));
+    probe.pingDidTimeoutWithSummary(engineToken, GBPingSummary{});  // c's
+    EXPECT_TRUE(outcomes.empty());
+    reply("d.test");
+    EXPECT_EQ(outcomes, std::vector<std::string>{"d answered by d.test"});
+
+    // An outcome with nothing outstanding is no ping's.
+    reply("stray.test");
+    EXPECT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(log.contains("monitor: ping outcome without a ping under way, ignored"));
+    // One engine for all of them, with the probe's time-out.
+    EXPECT_EQ(pings->timeouts, std::vector<double>{1.5});
 }
 
-TEST_F(PingProbeTest, TheBuiltInRegimesAddressesAreNotEchoed)
+TEST_F(PingProbeTest, OutcomesCarryTheRoundTripAndTheFailure)
 {
-    tp.preferences.remove("currentTestRegimeName");
-    createAndStart(2);
-    ASSERT_TRUE(tester->currentRegimeIsDefault());
-    EXPECT_EQ(lines(), (std::vector<std::string>{" • Testing Mode: Ping Only\n", "Sent ping URL request"}));
+    std::vector<PingProbe::Outcome> seen;
+    auto keep = [&seen](const PingProbe::Outcome& outcome) { seen.push_back(outcome); };
+
+    probe.start("a.test", keep);
+    GBPingSummary summary;
+    summary.host = "192.0.2.1";
+    summary.sendDate = Date(100.0);
+    summary.receiveDate = Date(100.25);
+    probe.pingDidReceiveReplyWithSummary(engineToken, summary);
+    probe.start("b.test", keep);
+    probe.pingDidFailToSendPingWithSummary(engineToken, GBPingSummary{},
+                                           PingError{PingError::kPOSIXDomain, 0, "no route"});
+    probe.start("c.test", keep);
+    probe.pingDidTimeoutWithSummary(engineToken, GBPingSummary{});
+
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[0].succeeded);
+    EXPECT_EQ(seen[0].roundTrip, 0.25);
+    EXPECT_EQ(seen[0].summary.host, "192.0.2.1");
+    EXPECT_FALSE(seen[0].failure);
+    EXPECT_FALSE(seen[1].succeeded);
+    EXPECT_EQ(seen[1].failure, PingProbe::Failure::FailedToSend);
+    EXPECT_EQ(seen[1].errorDescription, "no route");
+    EXPECT_EQ(seen[2].failure, PingProbe::Failure::Timeout);
+    EXPECT_EQ(seen[2].roundTrip, 0.0);
 }
 
-TEST_F(PingProbeTest, AReplyCountsReportsLogsAndSchedules)
+TEST_F(PingProbeTest, AHandlerMayStartTheNextPing)
 {
-    struct Case {
-        bool addressMode;
-        std::string report;
+    PingProbe::OutcomeHandler chained = [&](const PingProbe::Outcome& outcome) {
+        outcomes.push_back(outcome.summary.host);
+        if (pings->queued.size() < 3) probe.start("next.test", chained);
     };
-    for (const Case& c : {Case{false, "goodURL"}, Case{true, "goodIP"}}) {
-        SCOPED_TRACE(c.addressMode);
-        reports.reports.clear();
-        createAndStart(2);
-        if (c.addressMode) {
-            tester->invokeIP_AddressBasedTesting();
-            pingTimeout();
-            runProbe();
-        }
-        reports.reports.clear();
-        clearLines();
-        tester->setOnlyDoPingTests(true);
-        pingReply("", 56);
-        const TestRegimeList list = c.addressMode ? kPingIPAddressList : kPingHostList;
-        EXPECT_EQ(counter(record(list, 0), "t"), 1);
-        EXPECT_EQ(counter(record(list, 0), "s"), 1);
-        EXPECT_EQ(tester->consecutivePingFailures(), 0);
-        // IPv4-address probes do not lift the smart override; host-name probes do.
-        EXPECT_EQ(tester->onlyDoPingTests(), c.addressMode);
-        EXPECT_EQ(reports.reports, std::vector<std::string>{c.report});
-        EXPECT_EQ(lines(), std::vector<std::string>{"Received 56 bytes from server\n"});
-        EXPECT_EQ(tester->nextConnectionTestDate()->timeIntervalSince(tp.runLoop.now()), 10.0);
-    }
-}
+    probe.start("first.test", chained);
+    reply("first.test");
+    EXPECT_TRUE(probe.isUnderWay());
+    reply("next.test");
+    reply("next.test");
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"first.test", "next.test", "next.test"}));
+    EXPECT_FALSE(probe.isUnderWay());
 
-// Every outcome but a reply, with what it does to the run, the smart rule and the log.
-TEST_F(PingProbeTest, EachFailedOutcomeCountsReportsAndLogsItsLine)
-{
-    struct Case {
-        const char* name;
-        std::function<void(ProbeTest&)> answer;
-        std::string line;
-        bool runGrows;
-        bool smartRule;
-        bool reportedWhenOff;
-    };
-    const PingError error{PingError::kPOSIXDomain, 13, "Permission denied"};
-    const Case cases[] = {
-        {"unexpected reply", [](ProbeTest& t) { t.pingUnexpected(); }, "Unexpected ping reply\n", true, true, false},
-        {"time-out", [](ProbeTest& t) { t.pingTimeout(); }, "Ping timed out\n", true, true, false},
-        {"failure",
-         [error](ProbeTest& t) { t.tester->pingDidFailWithError(t.engineToken, error); },
-         "Ping failed.  Error: Permission denied\n", true, true, false},
-        {"failure to send",
-         [error](ProbeTest& t) { t.tester->pingDidFailToSendPingWithSummary(t.engineToken, t.failedSummary(), error); },
-         "Ping failed to send: Permission denied\n", true, false, false},
-        {"set-up error", [error](ProbeTest& t) { t.tester->pingReportPingSetupError(t.engineToken, error); },
-         "Ping setup error\n", false, false, true},
-    };
-    for (const auto& c : cases) {
-        for (bool addressMode : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (addressMode ? ", IPv4 address" : ", host name"));
-            // Smart mode with three ping failures behind and HTTP working: one more sets the override.
-            createAndStart(0);
-            http.complete(http.lastIndex(), 200);
-            for (int i = 0; i < 3; ++i) {
-                runProbe();  // ping
-                pingTimeout();
-                runProbe();  // HTTP
-                http.complete(http.lastIndex(), 200);
-            }
-            ASSERT_EQ(tester->consecutivePingFailures(), 3);
-            if (addressMode) tester->invokeIP_AddressBasedTesting();
-            runProbe();
-            const TestRegimeList list = addressMode ? kPingIPAddressList : kPingHostList;
-            const std::size_t index = addressMode ? 0 : 0;
-            const auto totalBefore = counter(record(list, index), "t");
-            const auto failedBefore = counter(record(list, index), "f");
-            reports.reports.clear();
-            clearLines();
-
-            c.answer(*this);
-            EXPECT_EQ(counter(record(list, index), "t"), totalBefore + 1);
-            EXPECT_EQ(counter(record(list, index), "f"), failedBefore + 1);
-            EXPECT_EQ(tester->consecutivePingFailures(), c.runGrows ? 4 : 3);
-            EXPECT_EQ(tester->onlyDoPingTests(), c.smartRule);
-            EXPECT_EQ(reports.reports, std::vector<std::string>{addressMode ? "failedIP" : "failedURL"});
-            EXPECT_EQ(lines(), std::vector<std::string>{c.line});
-            EXPECT_EQ(tester->nextConnectionTestDate()->timeIntervalSince(tp.runLoop.now()),
-                      tester->currentConnectionTestIntervalSeconds());
-
-            // The same outcome after the switch went off.
-            runProbe();
-            if (http.count() && http.exchange(http.lastIndex()).active()) {
-                http.complete(http.lastIndex(), 200);
-                runProbe();
-            }
-            tester->ACTonOffSwitch(false);
-            reports.reports.clear();
-            c.answer(*this);
-            EXPECT_EQ(reports.reports.size(), c.reportedWhenOff ? 1u : 0u);
-            EXPECT_FALSE(tester->nextConnectionTestDate());
-        }
-    }
-}
-
-TEST_F(PingProbeTest, WithoutAnEngineTheProbeFailsAsASetUpErrorAndTestingGoesOn)
-{
-    tp.preferences.set("ConnectionTestMethodTag", pl::Value(2));
-    create();
-    tester->setPingEngineFactory({});
-    tp.runLoop.advance(1.0);
-    EXPECT_TRUE(logged("Ping setup error\n"));
-    EXPECT_FALSE(logged("Sent ping URL request"));
-    EXPECT_EQ(reports.reports, std::vector<std::string>{"failedURL"});
-    EXPECT_EQ(counter(record(kPingHostList, 0), "f"), 1);
-    EXPECT_TRUE(tester->nextConnectionTestDate());
-    EXPECT_TRUE(tp.log.contains("no ping engine"));
-}
-
-TEST_F(PingProbeTest, RepliesGrowTheAddressListUntilTheHostListWasWalkedOnce)
-{
-    createAndStart(2);
-    pingReply("192.0.2.1");                    // p1
-    runProbe();
-    pingReply("p2.test");                      // an IPv6 reply names the host as queued
-    runProbe();
-    pingReply("192.0.2.3");                    // p3: the list wraps with this probe
-    runProbe();
-    pingReply("192.0.2.4");
-    std::vector<std::string> addresses;
-    for (const auto& r : tester->pingIPAddressArray()) addresses.push_back(recordAddress(r));
-    EXPECT_EQ(addresses, (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3", "192.0.2.1"}))
-        << "the reply to p3 came after the wrap";
-    EXPECT_EQ(tester->pingIPAddressArray().back(), makeAddressRecord("192.0.2.1"));
-
-    // While the host list has not been walked, IPv4 probes' replies join as well.
-    pings->queued.clear();
-    useRegime(names("h", ".test", 3), names("p", ".test", 5), names("10.0.0.", "", 1));
-    createAndStart(2);
-    tester->invokeIP_AddressBasedTesting();
-    pingReply("198.51.100.7");  // p1
-    runProbe();                 // 10.0.0.1
-    pingReply("10.0.0.1");
-    ASSERT_EQ(tester->pingIPAddressArray().size(), 3u);
-    EXPECT_EQ(recordAddress(tester->pingIPAddressArray()[2]), "10.0.0.1");
-    for (const char* notAnAddress : {"1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.", "a.b.c.d", "::1", ""}) {
-        runProbe();
-        pingReply(notAnAddress[0] ? notAnAddress : "x");
-    }
-    EXPECT_EQ(tester->pingIPAddressArray().size(), 3u);
-}
-
-TEST_F(PingProbeTest, CountersStopAtTheLargestSignedValue)
-{
-    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    TestRegime regime{std::nullopt, connectionTester::urlDictArrayFromURLStringArray(names("h", ".test", 3)),
-                      {AddressRecord{{"a", "p1.test"}, {"t", kMax}, {"s", kMax}, {"f", 7}},
-                       AddressRecord{{"a", "p2.test"}, {"t", kMax}, {"s", 1}, {"f", kMax}}},
-                      connectionTester::urlDictArrayFromURLStringArray(names("10.0.0.", "", 1))};
-    useRegime(regime);
-    createAndStart(2);
-    pingReply();
-    runProbe();
-    pingTimeout();
-    EXPECT_EQ(record(kPingHostList, 0), (AddressRecord{{"a", "p1.test"}, {"t", kMax}, {"s", kMax}, {"f", 7}}));
-    EXPECT_EQ(record(kPingHostList, 1), (AddressRecord{{"a", "p2.test"}, {"t", kMax}, {"s", 1}, {"f", kMax}}));
-}
-
-TEST_F(PingProbeTest, FailureRunsStopAt100)
-{
-    createAndStart(2);
-    for (int i = 0; i < 150; ++i) {
-        pingTimeout();
-        runProbe();
-    }
-    EXPECT_EQ(tester->consecutivePingFailures(), 100);
-    pingReply();
-    EXPECT_EQ(tester->consecutivePingFailures(), 0);
+    // Without an engine nothing is sent, and the caller hears it at once.
+    PingProbe engineless({}, log, "monitor");
+    EXPECT_FALSE(engineless.start("a.test", chained));
+    EXPECT_FALSE(engineless.isUnderWay());
+    EXPECT_TRUE(log.contains("monitor: no ping engine"));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@
 
 namespace vantorel::test {
 
-// What the fake engines were asked to do; the test answers through the tester's delegate calls.
+// What the fake engines were asked to do; the test answers through the delegate each ping was
+// queued with.
 struct PingRecord {
     struct Queued {
         std::string host;
@@ -129,17 +130,22 @@ public:
         return static_cast<std::size_t>(std::count(lines_.begin(), lines_.end(), line));
     }
 
-    // The delegate of the newest queued ping, answered as the engine would.
+    // The delegate of the newest queued ping, which the answers below go to as the engine's would.
+    GBZOPingDelegate& engineDelegate() const
+    {
+        EXPECT_FALSE(pings->queued.empty()) << "no ping was queued";
+        return *pings->queued.back().delegate;
+    }
     void pingReply(const std::string& host = "", std::uint64_t payload = 56)
     {
         GBPingSummary summary;
         summary.host = host.empty() ? pings->queued.back().host : host;
         summary.payloadSize = payload;
         summary.status = GBPingStatus::Success;
-        tester->pingDidReceiveReplyWithSummary(engineToken, summary);
+        engineDelegate().pingDidReceiveReplyWithSummary(engineToken, summary);
     }
-    void pingUnexpected() { tester->pingDidReceiveUnexpectedReplyWithSummary(engineToken, failedSummary()); }
-    void pingTimeout() { tester->pingDidTimeoutWithSummary(engineToken, failedSummary()); }
+    void pingUnexpected() { engineDelegate().pingDidReceiveUnexpectedReplyWithSummary(engineToken, failedSummary()); }
+    void pingTimeout() { engineDelegate().pingDidTimeoutWithSummary(engineToken, failedSummary()); }
     GBPingSummary failedSummary() const
     {
         GBPingSummary summary;

@@ -226,6 +226,20 @@ TEST_F(TestRegimeTabTest, TestingControlsDriveTheTesterAndTheFullHttpRule)
     EXPECT_EQ(tp.preferences.values["ACT_state"], pl::Value(false));
 }
 
+// Restore Defaults and the like change the settings through the tester, not through the controls.
+TEST_F(TestRegimeTabTest, TheControlsFollowChangesMadeElsewhere)
+{
+    makeTab();
+    tester->ACTonOffSwitch(false);
+    EXPECT_FALSE(tab->testingSwitch()->isChecked());
+    tester->handleConnectionTestMethodPopup(2);
+    EXPECT_EQ(tab->methodPopup()->currentData().toInt(), 2);
+    tester->ACTonOffSwitch(true);
+    EXPECT_TRUE(tab->testingSwitch()->isChecked());
+    EXPECT_TRUE(tester->currentlyTesting());
+    EXPECT_EQ(tab->intervalPopup()->currentData().toInt(), 4);
+}
+
 }  // namespace
 }  // namespace vantorel
 
