@@ -4,10 +4,6 @@
 // measurement runs in its own process so one's memory does not count for another.
 //
 //   history_bench [--repeat N] [--keep DIR]
-#include "plist/XmlPlist.h"
-#include "support/BenchChild.h"
-#include "traffic/NetworkHistoryFile.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +13,10 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+
+#include "plist/XmlPlist.h"
+#include "support/BenchChild.h"
+#include "traffic/NetworkHistoryFile.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ constexpr double kDataBytes = 6.0 * static_cast<double>(kSlots) * 24.0;
 SampleRecord record(int interface, bool upload, std::int64_t i)
 {
     const double start = 800'000'000.0 + 2.0 * static_cast<double>(i);
-    return SampleRecord{start, start + 2.0, static_cast<double>((i * 7919 + interface * 31 + (upload ? 17 : 0)) % 100'000) * 12.5};
+    return SampleRecord{start, start + 2.0,
+                        static_cast<double>((i * 7919 + interface * 31 + (upload ? 17 : 0)) % 100'000) * 12.5};
 }
 
 // A full history: every slot of every buffer holds a record.
@@ -61,7 +62,8 @@ pl::Array events()
 {
     pl::Array list;
     for (int i = 0; i < 60; ++i)
-        list.push_back(pl::Dict{{"logEntryType", 1 + i % 9}, {"eventDate", Date(800'000'000.0 + 3600.0 * i)},
+        list.push_back(pl::Dict{{"logEntryType", 1 + i % 9},
+                                {"eventDate", Date(800'000'000.0 + 3600.0 * i)},
                                 {"totalTestFailuresDuringOutage", i}});
     return list;
 }
@@ -121,9 +123,10 @@ int orchestrate(const char* self, int repeat, const fs::path& folder)
     const fs::path theirs = folder / "plistlib.vrnh";
     const std::string script = PLISTLIB_HISTORY_BENCH_SCRIPT;
     Figures save, saveInMemory, load, python;
-    std::printf("history_bench: 3 interfaces x 2 buffers x %lld slots (30 days at 2 s), 60 outage events; "
-                "best of %d runs each (plistlib: 1)\n",
-                static_cast<long long>(kSlots), repeat);
+    std::printf(
+        "history_bench: 3 interfaces x 2 buffers x %lld slots (30 days at 2 s), 60 outage events; "
+        "best of %d runs each (plistlib: 1)\n",
+        static_cast<long long>(kSlots), repeat);
     std::fflush(stdout);
     if (!bestOf({self, "save-child", ours.string()}, repeat, save)) return 1;
     // The same save onto a memory file system, where the final sync costs nothing.
@@ -156,7 +159,8 @@ int orchestrate(const char* self, int repeat, const fs::path& folder)
     std::printf("%-36s %8.1fMB %8.1fMB   (plistlib: load and dump in one process)\n", "peak RSS while loading",
                 load["peak_rss"] / mb, python["peak_rss"] / mb);
     std::printf("%-36s %10.0f %10.0f\n", "buffers intact after load (of 6)", load["buffers"], python["buffers"]);
-    std::printf("\ntargets: save and load at least 3x faster than plistlib; peak RSS while saving at most data + 64 MB\n");
+    std::printf(
+        "\ntargets: save and load at least 3x faster than plistlib; peak RSS while saving at most data + 64 MB\n");
     return 0;
 }
 

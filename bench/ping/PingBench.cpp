@@ -6,11 +6,6 @@
 // Addresses default to ::1 and 127.0.0.1. --silent names an address that never answers (the
 // run-ping-bench script routes one into a black hole inside its network namespace).
 
-#include "base/StderrLogger.h"
-#include "ping/GBZOPing.h"
-#include "support/BlockingRunLoop.h"
-#include "support/Subprocess.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,10 +14,14 @@
 #include <optional>
 #include <regex>
 #include <string>
-#include <vector>
-
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
+
+#include "base/StderrLogger.h"
+#include "ping/GBZOPing.h"
+#include "support/BlockingRunLoop.h"
+#include "support/Subprocess.h"
 
 using namespace vantorel;
 
@@ -78,7 +77,8 @@ std::optional<double> median(std::vector<double> values)
 // iputils ping at the engine's pace: one request every 0.2 s.
 std::vector<double> iputilsRoundTrips(const std::string& address, int count)
 {
-    const std::string output = test::runCommand({"ping", "-n", "-c", std::to_string(count), "-i", "0.2", address}).output;
+    const std::string output =
+        test::runCommand({"ping", "-n", "-c", std::to_string(count), "-i", "0.2", address}).output;
     std::vector<double> times;
     static const std::regex timeField(R"(time=([0-9.]+) ms)");
     for (std::sregex_iterator it(output.begin(), output.end(), timeField), end; it != end; ++it)
@@ -102,8 +102,8 @@ std::vector<double> engineRoundTrips(const std::string& address, int count, int&
 
 double cpuSeconds(const rusage& usage)
 {
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void measureWaitingCpu(const std::string& silentAddress)
@@ -130,10 +130,10 @@ void measureWaitingCpu(const std::string& silentAddress)
         return;
     }
     const double cpu = cpuSeconds(atDone) - cpuSeconds(atSend);
-    std::printf("CPU while waiting: a ping to the silent address %s waited %.3f s for its reply; "
-                "the whole process used %.4f s of CPU (user + system) meanwhile (%.2f%%)\n",
-                silentAddress.c_str(), doneAt.timeIntervalSince(sentAt), cpu,
-                100.0 * cpu / doneAt.timeIntervalSince(sentAt));
+    std::printf(
+        "CPU while waiting: a ping to the silent address %s waited %.3f s for its reply; "
+        "the whole process used %.4f s of CPU (user + system) meanwhile (%.2f%%)\n",
+        silentAddress.c_str(), doneAt.timeIntervalSince(sentAt), cpu, 100.0 * cpu / doneAt.timeIntervalSince(sentAt));
 }
 
 std::string socketMode()
@@ -172,13 +172,15 @@ int main(int argc, char** argv)
         const auto iputils = iputilsRoundTrips(address, count);
         const auto engineMedian = median(engine);
         const auto iputilsMedian = median(iputils);
-        std::printf("%-10s engine: median %s ms over %zu replies (%d failed)   iputils ping: median %s ms over %zu replies\n",
-                    address.c_str(), engineMedian ? std::to_string(*engineMedian).c_str() : "-", engine.size(),
-                    failures, iputilsMedian ? std::to_string(*iputilsMedian).c_str() : "-", iputils.size());
+        std::printf(
+            "%-10s engine: median %s ms over %zu replies (%d failed)   iputils ping: median %s ms over %zu replies\n",
+            address.c_str(), engineMedian ? std::to_string(*engineMedian).c_str() : "-", engine.size(), failures,
+            iputilsMedian ? std::to_string(*iputilsMedian).c_str() : "-", iputils.size());
         if (engineMedian && iputilsMedian) {
             const double difference = *engineMedian - *iputilsMedian;
-            std::printf("%-10s difference %+.3f ms: %s\n", address.c_str(), difference,
-                        std::abs(difference) <= 0.2 ? "within 0.2 ms of iputils ping" : "NOT within 0.2 ms of iputils ping");
+            std::printf(
+                "%-10s difference %+.3f ms: %s\n", address.c_str(), difference,
+                std::abs(difference) <= 0.2 ? "within 0.2 ms of iputils ping" : "NOT within 0.2 ms of iputils ping");
         }
     }
     if (!silent.empty()) measureWaitingCpu(silent);

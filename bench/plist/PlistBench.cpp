@@ -4,15 +4,15 @@
 // memory. Every measurement runs in its own process so one's memory does not count for another.
 //
 //   plist_bench [--repeat N] [--keep DIR]
-#include "plist/XmlPlist.h"
-#include "support/BenchChild.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#include "plist/XmlPlist.h"
+#include "support/BenchChild.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ constexpr std::size_t kDataBytes = 31'104'000;  // 1,296,000 sample records of 2
 pl::Data payload(int seed)
 {
     pl::Data block(4096);
-    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed)) % 256);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed)) % 256);
     pl::Data data(kDataBytes);
     for (std::size_t at = 0; at < kDataBytes; at += block.size())
         std::memcpy(data.data() + at, block.data(), std::min(block.size(), kDataBytes - at));
@@ -104,7 +105,8 @@ int readChild(const fs::path& file)
     if (const pl::Value* interfaces = result.value->find("masterNIClookup"); interfaces && interfaces->asDict())
         for (const auto& [name, entry] : *interfaces->asDict())
             for (const char* key : {"downloadSamples", "uploadSamples"})
-                if (const pl::Value* data = entry.find(key); data && data->asData() && data->asData()->size() == kDataBytes)
+                if (const pl::Value* data = entry.find(key);
+                    data && data->asData() && data->asData()->size() == kDataBytes)
                     ++payloads;
     std::printf("seconds=%.6f\npeak_rss=%lld\npayloads=%d\n", elapsed, peakRssBytes(), payloads);
     return 0;

@@ -82,8 +82,10 @@ bool bestOf(const std::vector<std::string>& arguments, int repeat, Figures& resu
         if (!runChild(arguments, figures)) return false;
         for (const auto& [key, value] : figures) {
             const bool time = key.find("seconds") != std::string::npos;
-            if (!result.count(key)) result[key] = value;
-            else result[key] = time ? std::min(result[key], value) : std::max(result[key], value);
+            if (!result.count(key))
+                result[key] = value;
+            else
+                result[key] = time ? std::min(result[key], value) : std::max(result[key], value);
         }
     }
     return true;

@@ -9,10 +9,6 @@
 // 2. Draw-buffer generation over 1,296,000 records per direction into 850 columns, against the
 //    bytes it must read divided by this machine's memcpy bandwidth measured here.
 
-#include "platform/linux/LinuxSystemInfo.h"
-#include "support/Fakes.h"
-#include "traffic/TrafficMonitor.h"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +18,10 @@
 #include <new>
 #include <string>
 #include <vector>
+
+#include "platform/linux/LinuxSystemInfo.h"
+#include "support/Fakes.h"
+#include "traffic/TrafficMonitor.h"
 
 namespace {
 
@@ -199,9 +199,12 @@ int main(int argc, char** argv)
     int repeats = 15;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--samples") samples = std::atoll(argv[i + 1]);
-        else if (option == "--records") records = std::atoll(argv[i + 1]);
-        else if (option == "--repeats") repeats = std::max(1, std::atoi(argv[i + 1]));
+        if (option == "--samples")
+            samples = std::atoll(argv[i + 1]);
+        else if (option == "--records")
+            records = std::atoll(argv[i + 1]);
+        else if (option == "--repeats")
+            repeats = std::max(1, std::atoi(argv[i + 1]));
     }
     benchSample(samples);
     benchDrawBuffers(records, repeats);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <string>
+
 #include "alerts/AnnouncementSettings.h"
 #include "alerts/SpeechQueue.h"
 #include "platform/Notifier.h"
 #include "platform/RunLoop.h"
 #include "platform/Speech.h"
-
-#include <string>
 
 namespace vantorel {
 

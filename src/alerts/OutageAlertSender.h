@@ -1,9 +1,9 @@
 #pragma once
 
-#include "plist/Value.h"
-
 #include <cstdint>
 #include <string>
+
+#include "plist/Value.h"
 
 namespace vantorel {
 

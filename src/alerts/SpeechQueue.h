@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/RunLoop.h"
-
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/RunLoop.h"
 
 namespace vantorel {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "connection/ConnectionStateMachine.h"
-#include "connection/OutageLog.h"
-
 #include <optional>
 #include <string>
+
+#include "connection/ConnectionStateMachine.h"
+#include "connection/OutageLog.h"
 
 namespace vantorel {
 

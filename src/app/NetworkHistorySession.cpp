@@ -1,17 +1,16 @@
 #include "app/NetworkHistorySession.h"
 
-#include "plist/XmlPlist.h"
-#include "traffic/NetworkHistoryFile.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <system_error>
 
+#include "plist/XmlPlist.h"
+#include "traffic/NetworkHistoryFile.h"
+
 namespace vantorel {
 
 namespace {
-
 
 // The answers of the start-up question, in the order of its buttons.
 constexpr int kLoadLastConfiguration = kAlertFirstButtonReturn;
@@ -74,7 +73,8 @@ NetworkHistorySession::~NetworkHistorySession() = default;
 
 std::vector<std::string> NetworkHistorySession::trimmedmasterNIClookupForFileSave() const
 {
-    return trimmedmasterNIClookupKeysForFileSave(host_.trafficMonitor(), host_.trafficMonitor().parameters.maxNICsToSave);
+    return trimmedmasterNIClookupKeysForFileSave(host_.trafficMonitor(),
+                                                 host_.trafficMonitor().parameters.maxNICsToSave);
 }
 
 bool NetworkHistorySession::saveNetworkLogWithFileURL(const std::filesystem::path& fileURL)
@@ -152,8 +152,7 @@ void NetworkHistorySession::incrementAutosaveFileNumber()
 
 std::string NetworkHistorySession::getULMonitorAutosaveFilename()
 {
-    if (autosaveFilenumber == 0)
-        autosaveFilenumber = settings_.integer(Setting::autosaveFilenumber);
+    if (autosaveFilenumber == 0) autosaveFilenumber = settings_.integer(Setting::autosaveFilenumber);
     ++autosaveFilenumber;
     settings_.setInteger(Setting::autosaveFilenumber, autosaveFilenumber);
     return "URL Monitor Session " + decimalString(autosaveFilenumber) + ".vrms";
@@ -266,7 +265,8 @@ bool NetworkHistorySession::loadNetworkLogFromDict(std::optional<pl::Dict> root,
         pl::Array& events = host_.networkOutageLogEvents();
         pl::Array merged = std::move(contents.networkOutageLogEvents).value_or(pl::Array{});
         const std::size_t loadedCount = merged.size();
-        const auto launchEvents = events.begin() + static_cast<std::ptrdiff_t>(std::min(loadedEventCount_, events.size()));
+        const auto launchEvents =
+            events.begin() + static_cast<std::ptrdiff_t>(std::min(loadedEventCount_, events.size()));
         merged.insert(merged.end(), std::make_move_iterator(launchEvents), std::make_move_iterator(events.end()));
         events = std::move(merged);
         loadedEventCount_ = loadedCount;
@@ -278,8 +278,9 @@ bool NetworkHistorySession::loadNetworkLogFromDict(std::optional<pl::Dict> root,
     traffic.weHaveEnoughSamplesForGraphDrawing = true;
     traffic.historyGraph().recalculateHistoryGraphDrawBuffer = true;
     host_.markHistoryGraphNeedsDisplay();
-    host_.showNetworkHistoryStatus((includeData ? "Network history loaded from " : "Network history configuration loaded from ") +
-                                   inQuotes(name.empty() ? source : name));
+    host_.showNetworkHistoryStatus(
+        (includeData ? "Network history loaded from " : "Network history configuration loaded from ") +
+        inQuotes(name.empty() ? source : name));
     platform_.log.info("Network history loaded from " + inQuotes(source) + (includeData ? "" : " (without data)"));
     return true;
 }
@@ -295,8 +296,7 @@ void NetworkHistorySession::loadLastNetworkHistorySessionOrStartFresh()
 
     const bool autosave = NSH_AutoSaveState;
     std::optional<std::filesystem::path> lastFile;
-    if (autosaveDirectoryURL && NSH_AutoSaveFileName)
-        lastFile = *autosaveDirectoryURL / *NSH_AutoSaveFileName;
+    if (autosaveDirectoryURL && NSH_AutoSaveFileName) lastFile = *autosaveDirectoryURL / *NSH_AutoSaveFileName;
 
     // A last session that is there but does not load is kept as it is: the autosave moves on to
     // a new file rather than replacing it.
@@ -322,29 +322,19 @@ void NetworkHistorySession::loadLastNetworkHistorySessionOrStartFresh()
         alert.buttons = {"Load Last Configuration", "Load Last Session", "Fresh Start"};
         alert.unattendedButton = 1;
         switch (platform_.dialogs.runModalAlert(alert)) {
-        case kLoadLastConfiguration:
-            loadLast(false);
-            break;
-        case kLoadLastSession:
-            loadLast(true);
-            break;
-        case kFreshStart:
-            incrementAutosaveFileNumber();
-            break;
-        default:
-            break;
+        case kLoadLastConfiguration: loadLast(false); break;
+        case kLoadLastSession: loadLast(true); break;
+        case kFreshStart: incrementAutosaveFileNumber(); break;
+        default: break;
         }
         break;
     }
-    case 2:
-        incrementAutosaveFileNumber();
-        break;
+    case 2: incrementAutosaveFileNumber(); break;
     case 3:
     case 4:
         if (autosave) loadLast(policy == 3);
         break;
-    default:
-        break;
+    default: break;
     }
 
     if (autosave) startAutosaveTimer();
@@ -427,7 +417,8 @@ void NetworkHistorySession::autosaveStateChanged(bool on)
 void NetworkHistorySession::startAutosaveTimer()
 {
     NSH_AutoSaveTimer.reset();
-    NSH_AutoSaveTimer = platform_.runLoop.scheduleTimer(kAutosaveInterval, true, [this] { autoSaveNetworkStatusHistory(); });
+    NSH_AutoSaveTimer =
+        platform_.runLoop.scheduleTimer(kAutosaveInterval, true, [this] { autoSaveNetworkStatusHistory(); });
 }
 
 }  // namespace vantorel

@@ -1,11 +1,5 @@
 #pragma once
 
-#include "app/Settings.h"
-#include "base/LivenessToken.h"
-#include "platform/Platform.h"
-#include "plist/Value.h"
-#include "traffic/TrafficMonitor.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +8,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/Settings.h"
+#include "base/LivenessToken.h"
+#include "platform/Platform.h"
+#include "plist/Value.h"
+#include "traffic/TrafficMonitor.h"
 
 namespace vantorel {
 

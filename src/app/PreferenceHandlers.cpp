@@ -1,9 +1,9 @@
 // The preferences window's handlers of the application controller.
+#include <cstdio>
+
 #include "app/PreferenceTables.h"
 #include "app/connectionStatus.h"
 #include "base/MainThreadCheck.h"
-
-#include <cstdio>
 
 namespace vantorel {
 

@@ -54,7 +54,8 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(Setting::Count)> kRows
     {S::autosaveOff, "autosaveOff", F::BoolNumber, false},
     {S::autoloadPolicyPopupButtonTag, "autoloadPolicyPopupButtonTag", F::Number, n(1)},
     {S::lastNSHSaveFile, "lastNSHSaveFile", F::String, kNone},
-    {S::networkStatusHistoryAutoSaveFileNameNumber, "networkStatusHistoryAutoSaveFileNameNumber", F::DecimalString, n(0)},
+    {S::networkStatusHistoryAutoSaveFileNameNumber, "networkStatusHistoryAutoSaveFileNameNumber", F::DecimalString,
+     n(0)},
     {S::autosaveFilenumber, "autosaveFilenumber", F::DecimalString, n(0)},
     {S::securityScopedAutosaveDirectoryBookmark, "SSBookmarkForAutosaveDirectory_as_NSData", F::Data, kNone},
     // The autosave folder's path as data: this system has no security-scoped bookmarks.

@@ -1,12 +1,5 @@
 #pragma once
 
-#include "alerts/AnnouncementSettings.h"
-#include "connection/ConnectionTestSettings.h"
-#include "platform/PreferencesStore.h"
-#include "plist/Value.h"
-#include "traffic/DeviceProfileSettings.h"
-#include "urlmonitor/URLMonitorSettings.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,13 +8,20 @@
 #include <string_view>
 #include <variant>
 
+#include "alerts/AnnouncementSettings.h"
+#include "connection/ConnectionTestSettings.h"
+#include "platform/PreferencesStore.h"
+#include "plist/Value.h"
+#include "traffic/DeviceProfileSettings.h"
+#include "urlmonitor/URLMonitorSettings.h"
+
 namespace vantorel {
 
 // How a setting is written to the preferences file. Reads accept every form that converts (an
 // integer may be a number, a boolean or a decimal string), so hand-edited files still read.
 enum class StoredForm {
-    Number,         // an integer number
-    BoolNumber,     // a boolean
+    Number,  // an integer number
+    BoolNumber,  // a boolean
     ZeroOneString,  // the string "1" or "0"
     DecimalString,  // a decimal integer as a string ("%ld")
     String,
@@ -161,7 +161,10 @@ public:
     std::int64_t connectionTestMethodTag() const override { return integer(Setting::connectionTestMethodTag); }
     void setConnectionTestMethodTag(std::int64_t tag) override { setInteger(Setting::connectionTestMethodTag, tag); }
     std::int64_t connectionTestIntervalTag() const override { return integer(Setting::connectionTestIntervalTag); }
-    void setConnectionTestIntervalTag(std::int64_t tag) override { setInteger(Setting::connectionTestIntervalTag, tag); }
+    void setConnectionTestIntervalTag(std::int64_t tag) override
+    {
+        setInteger(Setting::connectionTestIntervalTag, tag);
+    }
     std::optional<std::string> currentTestRegimeName() const override { return string(Setting::currentTestRegimeName); }
     void setCurrentTestRegimeName(const std::string& name) override { setString(Setting::currentTestRegimeName, name); }
     void forgetCurrentTestRegimeName() override { remove(Setting::currentTestRegimeName); }
@@ -179,7 +182,10 @@ public:
     }
 
     // DeviceProfileSettings
-    pl::Dict userAssignedDeviceProperties() const override { return dictionary(Setting::userAssignedDevicePropertiesDict); }
+    pl::Dict userAssignedDeviceProperties() const override
+    {
+        return dictionary(Setting::userAssignedDevicePropertiesDict);
+    }
     void storeUserAssignedDeviceProperties(const pl::Dict& profiles) override
     {
         setDictionary(Setting::userAssignedDevicePropertiesDict, profiles);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/RunLoop.h"
-
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/RunLoop.h"
 
 namespace vantorel {
 

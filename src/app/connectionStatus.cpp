@@ -1,9 +1,9 @@
 #include "app/connectionStatus.h"
 
+#include <cstdio>
+
 #include "base/MainThreadCheck.h"
 #include "platform/Files.h"
-
-#include <cstdio>
 
 namespace vantorel {
 
@@ -19,8 +19,8 @@ std::string fileUrlForPath(const std::filesystem::path& path)
 {
     std::string url = "file://";
     for (unsigned char c : path.string()) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '-' || c == '_' || c == '.' || c == '~';
         if (plain) {
             url += static_cast<char>(c);
         } else {
@@ -43,14 +43,19 @@ public:
     void generateOutageLog() override { c_.generateOutageLog(); }
     void showNetworkStatusPanel() override { c_.mainInterface_.showNetworkStatusPanel(); }
     void markHistoryGraphNeedsDisplay() override { c_.markHistoryGraphNeedsDisplay(); }
-    void showNetworkHistoryStatus(std::string_view text) override { c_.mainInterface_.showStatusMessage(std::string(text)); }
+    void showNetworkHistoryStatus(std::string_view text) override
+    {
+        c_.mainInterface_.showStatusMessage(std::string(text));
+    }
     std::vector<std::string> autosavingURLMonitorSessionFileNames() const override
     {
-        return c_.options_.urlMonitors ? c_.options_.urlMonitors->autosavingSessionFileNames() : std::vector<std::string>{};
+        return c_.options_.urlMonitors ? c_.options_.urlMonitors->autosavingSessionFileNames()
+                                       : std::vector<std::string>{};
     }
     void loadMonitorFromSavedSessionURL(const std::string& url, bool cancelAutoStart, bool includeData) override
     {
-        if (c_.options_.urlMonitors) c_.options_.urlMonitors->loadMonitorFromSavedSessionURL(url, cancelAutoStart, includeData);
+        if (c_.options_.urlMonitors)
+            c_.options_.urlMonitors->loadMonitorFromSavedSessionURL(url, cancelAutoStart, includeData);
     }
     void showAutosaveState(bool on) override
     {
@@ -65,21 +70,21 @@ private:
     connectionStatus& c_;
 };
 
-connectionStatus::connectionStatus(Platform& platform, Settings& settings, MainInterface& mainInterface, Options options)
+connectionStatus::connectionStatus(Platform& platform, Settings& settings, MainInterface& mainInterface,
+                                   Options options)
     : platform_(platform), settings_(settings), mainInterface_(mainInterface), options_(std::move(options)),
       activityLog_(platform.runLoop), outageLog_([&platform] { return platform.runLoop.now(); }),
       announcer_(platform.runLoop, platform.speech, platform.notifier, settings),
-      flicker_(platform.runLoop,
-               {[this](const std::string& image) { mainInterface_.showStatusImage(image); },
-                [this] { return stateMachine_->networkOutageDeclared; },
-                [this] { return static_cast<int>(stateMachine_->networkTestingState); }}),
+      flicker_(platform.runLoop, {[this](const std::string& image) { mainInterface_.showStatusImage(image); },
+                                  [this] { return stateMachine_->networkOutageDeclared; },
+                                  [this] { return static_cast<int>(stateMachine_->networkTestingState); }}),
       connectionTestCenter_(
           std::make_unique<connectionTester>(platform, settings, activityLog_, this, options_.pingEngineFactory)),
-      stateMachine_(std::make_unique<ConnectionStateMachine>(platform.runLoop, *connectionTestCenter_, *this, *this,
-                                                             announcer_)),
-      traffic_(std::make_unique<TrafficMonitor>(platform, platform.interfaceCounters,
-                                                TrafficParameters{.maxNICsToSave = settings.integer(Setting::maxNICsToSave)},
-                                                this)),
+      stateMachine_(
+          std::make_unique<ConnectionStateMachine>(platform.runLoop, *connectionTestCenter_, *this, *this, announcer_)),
+      traffic_(std::make_unique<TrafficMonitor>(
+          platform, platform.interfaceCounters,
+          TrafficParameters{.maxNICsToSave = settings.integer(Setting::maxNICsToSave)}, this)),
       historySessionHost_(std::make_unique<HistorySessionHost>(*this)),
       historySession_(std::make_unique<NetworkHistorySession>(platform, settings, *historySessionHost_))
 {
@@ -143,7 +148,8 @@ void connectionStatus::readSettings()
     recentMonitoringURLs = settings_.array(Setting::recentMonitoringURLs);
     if (auto tag = settings_.storedInteger(Setting::interfaceSampleIntervalTag)) setSampleIntervalFromTag(*tag);
     routerDiscoveryInterval = 120.0;
-    if (auto tag = settings_.storedInteger(Setting::routerDiscoveryIntervalTag)) setRouterDiscoveryIntervalFromTag(*tag);
+    if (auto tag = settings_.storedInteger(Setting::routerDiscoveryIntervalTag))
+        setRouterDiscoveryIntervalFromTag(*tag);
     applyTimeFormat();
 }
 
@@ -193,8 +199,8 @@ void connectionStatus::startRealtimeScrollTimer()
 {
     const bool on = settings_.boolean(Setting::autoScrollRealtimeGraphs);
     if (on) {
-        realtimeScrollTimer_ = platform_.runLoop.scheduleTimer(kFirstAutoScrollDelay, false,
-                                                               [this] { autoScrollRealtimeGraphs(); });
+        realtimeScrollTimer_ =
+            platform_.runLoop.scheduleTimer(kFirstAutoScrollDelay, false, [this] { autoScrollRealtimeGraphs(); });
         realTimeScrollMode = 2;
     }
     mainInterface_.showAutoScrollRealtimeGraphs(on);
@@ -229,7 +235,8 @@ bool connectionStatus::applicationShouldTerminate()
 
 void connectionStatus::initiateNetworkSampling()
 {
-    statTimer_ = platform_.runLoop.scheduleTimer(traffic_->parameters.testInterval, false, [this] { getSamplesFromNetworkDevices(); });
+    statTimer_ = platform_.runLoop.scheduleTimer(traffic_->parameters.testInterval, false,
+                                                 [this] { getSamplesFromNetworkDevices(); });
 }
 
 void connectionStatus::getSamplesFromNetworkDevices()
@@ -240,10 +247,7 @@ void connectionStatus::getSamplesFromNetworkDevices()
     initiateNetworkSampling();
 }
 
-void connectionStatus::autoScrollRealtimeGraphs()
-{
-    realtimeScrollTimer_.reset();
-}
+void connectionStatus::autoScrollRealtimeGraphs() { realtimeScrollTimer_.reset(); }
 
 void connectionStatus::logOutageEvent(pl::Dict event)
 {
@@ -264,7 +268,8 @@ void connectionStatus::sendNetworkRestoreEmails(const RestoreEmailDetails& detai
     if (options_.alertSender)
         options_.alertSender->sendNetworkRestoreEmailsTo(emailAlertTargets, withName);
     else
-        platform_.log.info("no alert sender: restore e-mails for the outage of " + withName.outageDuration + " not sent");
+        platform_.log.info("no alert sender: restore e-mails for the outage of " + withName.outageDuration +
+                           " not sent");
 }
 
 void connectionStatus::exportNetworkOutageLog()
@@ -300,7 +305,8 @@ void connectionStatus::networkChanged()
 {
     VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     // Reachability never changes the connection state; it only has active URL Monitors test now.
-    if (options_.urlMonitors && options_.urlMonitors->anyMonitorIsActive()) options_.urlMonitors->tellAllURLMonitorsToTest();
+    if (options_.urlMonitors && options_.urlMonitors->anyMonitorIsActive())
+        options_.urlMonitors->tellAllURLMonitorsToTest();
 }
 
 void connectionStatus::receiveSleepNote(Date when)
@@ -331,10 +337,7 @@ void connectionStatus::viewDocumentation()
     if (!platform_.desktop.openUrl(userManualUrl())) platform_.log.warning("could not open the user manual");
 }
 
-void connectionStatus::emailTechSupport()
-{
-    platform_.desktop.openUrl(std::string("mailto:") + kSupportAddress);
-}
+void connectionStatus::emailTechSupport() { platform_.desktop.openUrl(std::string("mailto:") + kSupportAddress); }
 
 void connectionStatus::launchTutorialVideo() { platform_.desktop.openUrl(kTutorialVideoUrl); }
 

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <locale>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "alerts/Announcer.h"
 #include "alerts/OutageAlertSender.h"
 #include "app/MainInterface.h"
@@ -7,7 +14,6 @@
 #include "app/PreferencesView.h"
 #include "app/Settings.h"
 #include "app/StatusLightFlicker.h"
-#include "urlmonitor/URLMonitorDirectory.h"
 #include "base/Date.h"
 #include "connection/ActivityLog.h"
 #include "connection/ConnectionReports.h"
@@ -18,13 +24,7 @@
 #include "platform/Platform.h"
 #include "plist/Value.h"
 #include "traffic/TrafficMonitor.h"
-
-#include <cstdint>
-#include <filesystem>
-#include <locale>
-#include <memory>
-#include <optional>
-#include <string>
+#include "urlmonitor/URLMonitorDirectory.h"
 
 namespace vantorel {
 
@@ -153,7 +153,10 @@ public:
     {
         return settings_.internetConnectionSystemNotificationPolicy();
     }
-    std::int64_t URL_MonitoringSystemNotificationPolicy() const { return settings_.URL_MonitoringSystemNotificationPolicy(); }
+    std::int64_t URL_MonitoringSystemNotificationPolicy() const
+    {
+        return settings_.URL_MonitoringSystemNotificationPolicy();
+    }
     bool graphIsLogType() const { return settings_.boolean(Setting::NICgraphIsLogType); }
     std::int64_t clippingSampleThreshhold() const { return settings_.integer(Setting::clippingSampleThreshhold); }
     std::int64_t outlierThreshhold() const { return settings_.integer(Setting::outlierThreshhold); }

@@ -40,8 +40,7 @@ std::string Date::iso8601LocalWithMilliseconds() const
     const char sign = offsetMinutes < 0 ? '-' : '+';
     const long absMinutes = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
     char text[64];
-    std::snprintf(text, sizeof text, "%s.%03d%c%02ld:%02ld", stamp, millis, sign, absMinutes / 60,
-                  absMinutes % 60);
+    std::snprintf(text, sizeof text, "%s.%03d%c%02ld:%02ld", stamp, millis, sign, absMinutes / 60, absMinutes % 60);
     return text;
 }
 

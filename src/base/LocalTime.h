@@ -1,9 +1,9 @@
 #pragma once
 
-#include "base/Date.h"
-
 #include <ctime>
 #include <string>
+
+#include "base/Date.h"
 
 namespace vantorel {
 
@@ -14,10 +14,10 @@ std::tm localCalendarFields(Date date);
 // LC_TIME, then LANG), read afresh at every call. English ("Jan", "Sun", "AM") when none of them
 // is set, when the named locale is not installed, and for any name the locale leaves empty (many
 // have no day periods) or gives in a character set other than UTF-8.
-std::string monthAbbreviation(const std::tm& fields);            // as within a date: "Jan" .. "Dec"
+std::string monthAbbreviation(const std::tm& fields);  // as within a date: "Jan" .. "Dec"
 std::string standaloneMonthAbbreviation(const std::tm& fields);  // on its own, before the day
-std::string weekdayAbbreviation(const std::tm& fields);          // "Sun" .. "Sat"
-std::string dayPeriod(const std::tm& fields);                    // "AM" or "PM"
+std::string weekdayAbbreviation(const std::tm& fields);  // "Sun" .. "Sat"
+std::string dayPeriod(const std::tm& fields);  // "AM" or "PM"
 
 // The hour on a 12-hour clock (12, 1, ..., 11) or as it is.
 int displayHour(const std::tm& fields, bool use12Hour);

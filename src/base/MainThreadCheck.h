@@ -25,13 +25,13 @@ inline constexpr bool kMainThreadChecks = VANTOREL_MAIN_THREAD_CHECKS != 0;
 }  // namespace vantorel
 
 #if VANTOREL_MAIN_THREAD_CHECKS
-#define VANTOREL_ASSERT_MAIN_THREAD(runLoop)                                                    \
-    do {                                                                                        \
-        if (!(runLoop).isMainThread()) ::vantorel::mainThreadViolation(__PRETTY_FUNCTION__);   \
+#define VANTOREL_ASSERT_MAIN_THREAD(runLoop)                                                 \
+    do {                                                                                     \
+        if (!(runLoop).isMainThread()) ::vantorel::mainThreadViolation(__PRETTY_FUNCTION__); \
     } while (false)
 #else
-#define VANTOREL_ASSERT_MAIN_THREAD(runLoop)                                                    \
-    do {                                                                                        \
-        static_cast<void>(sizeof((runLoop).isMainThread()));                                    \
+#define VANTOREL_ASSERT_MAIN_THREAD(runLoop)                 \
+    do {                                                     \
+        static_cast<void>(sizeof((runLoop).isMainThread())); \
     } while (false)
 #endif

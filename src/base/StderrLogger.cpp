@@ -1,8 +1,8 @@
 #include "base/StderrLogger.h"
 
-#include "base/LogText.h"
-
 #include <cstdio>
+
+#include "base/LogText.h"
 
 namespace vantorel {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "base/Logger.h"
-
 #include <cstdio>
 #include <mutex>
+
+#include "base/Logger.h"
 
 namespace vantorel {
 

@@ -1,11 +1,10 @@
 #include "base/TaskQueue.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cassert>
 #include <latch>
 #include <memory>
+#include <pthread.h>
 
 namespace vantorel::detail {
 
@@ -81,7 +80,8 @@ bool TaskThreads::isOwnThread() const
 {
     const auto self = std::this_thread::get_id();
     std::lock_guard lock(mutex_);
-    return std::any_of(threads_.begin(), threads_.end(), [self](const std::thread& thread) { return thread.get_id() == self; });
+    return std::any_of(threads_.begin(), threads_.end(),
+                       [self](const std::thread& thread) { return thread.get_id() == self; });
 }
 
 void TaskThreads::run()

@@ -1,10 +1,11 @@
-#include "base/LocalTime.h"
 #include "connection/ActivityLog.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+
+#include "base/LocalTime.h"
 
 namespace vantorel {
 
@@ -13,8 +14,8 @@ namespace {
 // Counts code points: every byte that does not continue a UTF-8 sequence starts a character.
 std::size_t countCharacters(std::string_view text)
 {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "base/Date.h"
-#include "platform/RunLoop.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/Date.h"
+#include "platform/RunLoop.h"
 
 namespace vantorel {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "plist/Value.h"
-
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "plist/Value.h"
 
 namespace vantorel {
 

@@ -1,11 +1,11 @@
-#include "connection/connectionTester.h"
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <mutex>
 #include <random>
 #include <string>
+
+#include "connection/connectionTester.h"
 
 namespace vantorel {
 
@@ -108,7 +108,8 @@ void connectionTester::connectionDidFailWithError(const std::string& error)
     if (ACT_TestMethod_ == kSmartTestMethod && consecutiveHTTPFailures_ >= 3 && consecutivePingFailures_ <= 1)
         onlyDoHTTPTests_ = true;
     if (!currentlyTesting_) return;
-    activityLogEntry(ACT_TestMethod_ == kFullHttpTestMethod ? "HTTP URL request failed\n" : "HTTP header URL request failed\n");
+    activityLogEntry(ACT_TestMethod_ == kFullHttpTestMethod ? "HTTP URL request failed\n"
+                                                            : "HTTP header URL request failed\n");
     // Why, in the client's words: timed out, refused, host not found.
     activityLogEntry("Error: " + (error.empty() ? std::string("no reason given") : error) + "\n");
     if (!currentRegimeIsDefault()) activityLogEntry(currentTestURL_);

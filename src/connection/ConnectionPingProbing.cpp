@@ -1,9 +1,9 @@
-#include "connection/connectionTester.h"
-
 #include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string>
+
+#include "connection/connectionTester.h"
 
 namespace vantorel {
 

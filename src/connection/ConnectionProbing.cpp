@@ -1,9 +1,8 @@
-#include "connection/connectionTester.h"
-
 #include <algorithm>
 #include <string>
 
 #include "base/MainThreadCheck.h"
+#include "connection/connectionTester.h"
 
 namespace vantorel {
 
@@ -14,8 +13,7 @@ std::string noAddressesLine(int mode, const std::string& regimeName)
     const char* kind = mode == connectionTester::kHttpMode       ? "HTTP host name"
                        : mode == connectionTester::kPingHostMode ? "ping host name"
                                                                  : "ping IP address";
-    return std::string("No test addresses in the ") + kind + " list of Test Regime " + regimeName +
-           "; nothing sent\n";
+    return std::string("No test addresses in the ") + kind + " list of Test Regime " + regimeName + "; nothing sent\n";
 }
 
 }  // namespace
@@ -44,7 +42,8 @@ std::string connectionTester::testMethodStatusLine(std::int64_t tag)
 
 void connectionTester::displayACT_StatusMessage()
 {
-    activityLogEntry(currentlyTesting_ ? testMethodStatusLine(ACT_TestMethod_) : "Automatic Connection Testing: OFF\n\n");
+    activityLogEntry(currentlyTesting_ ? testMethodStatusLine(ACT_TestMethod_)
+                                       : "Automatic Connection Testing: OFF\n\n");
 }
 
 void connectionTester::ACTonOffSwitch(bool on)
@@ -170,7 +169,9 @@ void connectionTester::testNextURL()
     switch (ACT_TestMethod_) {
     case kHttpHeaderOnlyTestMethod:
     case kFullHttpTestMethod: testingProtocolMode_ = kHttpMode; break;
-    case kPingOnlyTestMethod: testingProtocolMode_ = IP_AddressBasedTestingMode_ ? kPingIPAddressMode : kPingHostMode; break;
+    case kPingOnlyTestMethod:
+        testingProtocolMode_ = IP_AddressBasedTestingMode_ ? kPingIPAddressMode : kPingHostMode;
+        break;
     default: alternates = true; break;
     }
 
@@ -229,8 +230,9 @@ AddressRecord* connectionTester::currentURLDict()
     if (currentURLDict_->index < list.size() && recordAddress(list[currentURLDict_->index]) == currentURLDict_->address)
         return &list[currentURLDict_->index];
     // Edited, sorted or replaced meanwhile: the record with that address, if it is still there.
-    auto it = std::find_if(list.begin(), list.end(),
-                           [this](const AddressRecord& record) { return recordAddress(record) == currentURLDict_->address; });
+    auto it = std::find_if(list.begin(), list.end(), [this](const AddressRecord& record) {
+        return recordAddress(record) == currentURLDict_->address;
+    });
     return it == list.end() ? nullptr : &*it;
 }
 

@@ -1,13 +1,13 @@
-#include "base/LocalTime.h"
 #include "connection/ConnectionStateMachine.h"
-
-#include "base/MainThreadCheck.h"
-#include "connection/EnglishDuration.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+
+#include "base/LocalTime.h"
+#include "base/MainThreadCheck.h"
+#include "connection/EnglishDuration.h"
 
 namespace vantorel {
 
@@ -86,8 +86,8 @@ void ConnectionStateMachine::announceLater(std::string text)
 {
     // The switch is read now: an outage declared while speech is on is announced a second later.
     if (!announcer_.speaksFor(AnnouncementSource::InternetConnection)) return;
-    announcementTimer_ = runLoop_.scheduleTimer(kAnnouncementDelay, false,
-                                                [this, text = std::move(text)] { announcer_.speak(text); });
+    announcementTimer_ =
+        runLoop_.scheduleTimer(kAnnouncementDelay, false, [this, text = std::move(text)] { announcer_.speak(text); });
 }
 
 // ---- Reports --------------------------------------------------------------------------------
@@ -102,7 +102,8 @@ void ConnectionStateMachine::reportURLRequestFailure()
 {
     VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     setOutageStartDateWhenMissing();
-    if (const auto wake = environment_.lastWakeDate(); wake && runLoop_.now().timeIntervalSince(*wake) <= kIgnoreFailuresAfterWake)
+    if (const auto wake = environment_.lastWakeDate();
+        wake && runLoop_.now().timeIntervalSince(*wake) <= kIgnoreFailuresAfterWake)
         return;
     ++urlFailureReports;
     const std::uint64_t t = threshold();
@@ -144,8 +145,11 @@ void ConnectionStateMachine::reportGoodIPAddressResponse()
         }
     } else {
         ++ipSuccessReports;
-        if (urlFailureReports == 0 && networkTestingState != ConnectionState::Up && networkTestingState != ConnectionState::DNSOutage) goToState6_GoodIP_Traffic();
-        if (ipSuccessReports > threshold() && networkTestingState != ConnectionState::DNSOutage && urlFailureReports >= threshold())
+        if (urlFailureReports == 0 && networkTestingState != ConnectionState::Up &&
+            networkTestingState != ConnectionState::DNSOutage)
+            goToState6_GoodIP_Traffic();
+        if (ipSuccessReports > threshold() && networkTestingState != ConnectionState::DNSOutage &&
+            urlFailureReports >= threshold())
             goToState3_DNSOutage();
     }
     ipFailureReports = 0;
@@ -166,7 +170,8 @@ void ConnectionStateMachine::reportIPAddressRequestFailure()
             startFlickerWhenIdle();
         }
     } else {
-        if (ipFailureReports == 1 && (state == ConnectionState::Up || state == ConnectionState::NotTesting || state == ConnectionState::IPTrafficOnly)) {
+        if (ipFailureReports == 1 && (state == ConnectionState::Up || state == ConnectionState::NotTesting ||
+                                      state == ConnectionState::IPTrafficOnly)) {
             goToState1_TestingConnection();
         } else if (!networkOutageDeclared && ipFailureReports >= threshold() && state == ConnectionState::Testing) {
             goToState4_ConnectionOutage();
@@ -188,7 +193,8 @@ void ConnectionStateMachine::goToState0_ConnectionUp()
     const ConnectionState previous = networkTestingState;
     const Date now = runLoop_.now();
     const bool testing = tester_.currentlyTesting();
-    effects_.showConnectionState({ConnectionState::Up, "Connection Online", kGreen, kStatusOnline, ConnectionState::Up});
+    effects_.showConnectionState(
+        {ConnectionState::Up, "Connection Online", kGreen, kStatusOnline, ConnectionState::Up});
 
     if (previous == ConnectionState::DNSOutage || previous == ConnectionState::IPTrafficOnly) {
         if (testing) tester_.activityLogEntry("=== DNS ONLINE\n");
@@ -218,7 +224,8 @@ void ConnectionStateMachine::endOutage(const char* spokenPrefix, OutageEventType
     const std::string duration = englishDurationString(now.timeIntervalSince(start));
     const std::uint64_t failures = ipFailureReports + urlFailureReports;
     char failuresText[96];
-    std::snprintf(failuresText, sizeof failuresText, "\n%li tests failed during the outage.", static_cast<long>(failures));
+    std::snprintf(failuresText, sizeof failuresText, "\n%li tests failed during the outage.",
+                  static_cast<long>(failures));
     const std::string spoken = spokenPrefix + duration + failuresText;
 
     if (networkOutageStartDate) {
@@ -226,7 +233,8 @@ void ConnectionStateMachine::endOutage(const char* spokenPrefix, OutageEventType
                              {"outageEndDate", now},
                              {"totalTestFailuresDuringOutage", static_cast<std::int64_t>(failures)}});
     }
-    if (environment_.hasEmailAlertTargets()) effects_.sendNetworkRestoreEmails(restoreEmailDetails(start, now, failures));
+    if (environment_.hasEmailAlertTargets())
+        effects_.sendNetworkRestoreEmails(restoreEmailDetails(start, now, failures));
     announcer_.announce(AnnouncementSource::InternetConnection, spoken);
     if (notify)
         announcer_.notifyRestoration(AnnouncementSource::InternetConnection, "Connection Restored",
@@ -249,8 +257,10 @@ RestoreEmailDetails ConnectionStateMachine::restoreEmailDetails(Date start, Date
 
 void ConnectionStateMachine::goToState1_TestingConnection()
 {
-    ConnectionStateDisplay display{ConnectionState::Testing, std::nullopt, std::nullopt, std::nullopt, ConnectionState::Testing};
-    if (networkTestingState == ConnectionState::NotTesting) logEvent(OutageEventType::TestingStarted, {{"connectionTestingStartedDate", runLoop_.now()}});
+    ConnectionStateDisplay display{ConnectionState::Testing, std::nullopt, std::nullopt, std::nullopt,
+                                   ConnectionState::Testing};
+    if (networkTestingState == ConnectionState::NotTesting)
+        logEvent(OutageEventType::TestingStarted, {{"connectionTestingStartedDate", runLoop_.now()}});
     if (ipFailureReports >= 3) {
         display.statusText = "Testing Connection";
         display.colorName = kStatusTesting;
@@ -264,7 +274,8 @@ void ConnectionStateMachine::goToState2_TestingDNS()
 {
     if (tester_.currentlyTesting()) tester_.activityLogEntry("=== TESTING DOMAIN NAME SERVICE\n");
     tester_.invokeIP_AddressBasedTesting();
-    effects_.showConnectionState({ConnectionState::TestingDNS, "Testing DNS", kCaution, kStatusTesting, ConnectionState::TestingDNS});
+    effects_.showConnectionState(
+        {ConnectionState::TestingDNS, "Testing DNS", kCaution, kStatusTesting, ConnectionState::TestingDNS});
     tester_.setCurrentConnectionTestIntervalSeconds(kTestingInterval);
     networkTestingState = ConnectionState::TestingDNS;
 }
@@ -273,7 +284,8 @@ void ConnectionStateMachine::goToState3_DNSOutage()
 {
     effects_.tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage();
     if (tester_.currentlyTesting()) tester_.activityLogEntry("=== DOMAIN NAME SERVICE OUTAGE DECLARED\n");
-    effects_.showConnectionState({ConnectionState::DNSOutage, "DNS Outage", kRed, kStatusOffline, ConnectionState::DNSOutage});
+    effects_.showConnectionState(
+        {ConnectionState::DNSOutage, "DNS Outage", kRed, kStatusOffline, ConnectionState::DNSOutage});
     if (networkOutageStartDate)
         logEvent(OutageEventType::DNSOutage, {{"DNS_OutageStartDate", *networkOutageStartDate}});
     else
@@ -291,7 +303,8 @@ void ConnectionStateMachine::goToState3_DNSOutage()
 void ConnectionStateMachine::goToState4_ConnectionOutage()
 {
     effects_.tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage();
-    effects_.showConnectionState({ConnectionState::ConnectionOutage, "Connection Down", kRed, kStatusOffline, ConnectionState::ConnectionOutage});
+    effects_.showConnectionState({ConnectionState::ConnectionOutage, "Connection Down", kRed, kStatusOffline,
+                                  ConnectionState::ConnectionOutage});
     if (tester_.currentlyTesting()) tester_.activityLogEntry("=== INTERNET CONNECTION OUTAGE DECLARED\n");
     if (networkOutageStartDate)
         logEvent(OutageEventType::ConnectionOutage, {{"outageStartDate", *networkOutageStartDate}});
@@ -312,9 +325,12 @@ void ConnectionStateMachine::goToState4_ConnectionOutage()
 
 void ConnectionStateMachine::goToState6_GoodIP_Traffic()
 {
-    if (networkTestingState == ConnectionState::NotTesting) logEvent(OutageEventType::IPTrafficFlowing, {{"connectionOnlineDate", runLoop_.now()}});
-    effects_.showConnectionState({ConnectionState::IPTrafficOnly, "IP Traffic", kCaution, kStatusOnline, ConnectionState::Testing});
-    if (networkOutageDeclared) endOutage("IP Traffic Detected.  The outage lasted ", OutageEventType::OutageEndedByIPTraffic, false);
+    if (networkTestingState == ConnectionState::NotTesting)
+        logEvent(OutageEventType::IPTrafficFlowing, {{"connectionOnlineDate", runLoop_.now()}});
+    effects_.showConnectionState(
+        {ConnectionState::IPTrafficOnly, "IP Traffic", kCaution, kStatusOnline, ConnectionState::Testing});
+    if (networkOutageDeclared)
+        endOutage("IP Traffic Detected.  The outage lasted ", OutageEventType::OutageEndedByIPTraffic, false);
     tester_.revokeIP_AddressBasedTesting();
     networkOutageStartDate.reset();
     urlFailureReports = ipFailureReports = ipSuccessReports = 0;
@@ -324,7 +340,8 @@ void ConnectionStateMachine::goToState6_GoodIP_Traffic()
 void ConnectionStateMachine::setCompletePrompt()
 {
     VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
-    effects_.showConnectionState({ConnectionState::NotTesting, std::string(), std::string(), kStatusReady, ConnectionState::NotTesting});
+    effects_.showConnectionState(
+        {ConnectionState::NotTesting, std::string(), std::string(), kStatusReady, ConnectionState::NotTesting});
     logEvent(OutageEventType::TestingStopped, {{"testingStopDate", runLoop_.now()}});
     networkOutageDeclared = false;
     urlFailureReports = ipFailureReports = ipSuccessReports = 0;

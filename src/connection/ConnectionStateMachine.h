@@ -1,17 +1,17 @@
 #pragma once
 
-#include "base/Date.h"
-#include "alerts/Announcer.h"
-#include "alerts/OutageAlertSender.h"
-#include "connection/ConnectionReports.h"
-#include "connection/ConnectionState.h"
-#include "platform/RunLoop.h"
-#include "plist/Value.h"
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "alerts/Announcer.h"
+#include "alerts/OutageAlertSender.h"
+#include "base/Date.h"
+#include "connection/ConnectionReports.h"
+#include "connection/ConnectionState.h"
+#include "platform/RunLoop.h"
+#include "plist/Value.h"
 
 namespace vantorel {
 
@@ -61,8 +61,9 @@ public:
     // Host-name failures this soon after a wake are the network coming back, not an outage.
     static constexpr double kIgnoreFailuresAfterWake = 60.0;
 
-    ConnectionStateMachine(RunLoop& runLoop, ConnectionTesterControl& tester, const ConnectionStateEnvironment& environment,
-                           ConnectionStateEffects& effects, Announcer& announcer);
+    ConnectionStateMachine(RunLoop& runLoop, ConnectionTesterControl& tester,
+                           const ConnectionStateEnvironment& environment, ConnectionStateEffects& effects,
+                           Announcer& announcer);
 
     void reportGoodURLResponse();
     void reportURLRequestFailure();

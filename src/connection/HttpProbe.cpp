@@ -107,10 +107,7 @@ void HttpProbe::connectionDidFinishLoading()
     end(Outcome{true, static_cast<int>(lastHTTPStatusCode_), receivedData_.size() + httpHeaderSize_, {}});
 }
 
-void HttpProbe::connectionDidFailWithError(const std::string& error)
-{
-    end(Outcome{false, 0, 0, error});
-}
+void HttpProbe::connectionDidFailWithError(const std::string& error) { end(Outcome{false, 0, 0, error}); }
 
 void HttpProbe::end(Outcome outcome)
 {

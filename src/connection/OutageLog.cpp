@@ -1,14 +1,13 @@
-#include "base/LocalTime.h"
 #include "connection/OutageLog.h"
-
-#include "connection/ConnectionState.h"
-
-#include "connection/EnglishDuration.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+
+#include "base/LocalTime.h"
+#include "connection/ConnectionState.h"
+#include "connection/EnglishDuration.h"
 
 namespace vantorel {
 
@@ -16,8 +15,8 @@ namespace {
 
 std::size_t countCharacters(std::string_view text)
 {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::optional<Date> dateMember(const pl::Dict& event, std::string_view key)
@@ -64,18 +63,24 @@ std::optional<OutageLog::EventText> OutageLog::textForEvent(const pl::Dict& even
         if (!date) date = dateMember(event, "connectionTestingStartedDate");
         return EventText{"Internet Connection Testing Started", kStarted, date};
     }
-    case OutageEventType::ConnectionOnline: return EventText{"Connection Online", kUp, dateMember(event, "connectionOnlineDate")};
-    case OutageEventType::TestingStopped: return EventText{"Internet Connection Testing Stopped", kStarted, dateMember(event, "testingStopDate")};
-    case OutageEventType::ConnectionOutage: return EventText{"Connection Outage Detected", kDown, dateMember(event, "outageStartDate")};
+    case OutageEventType::ConnectionOnline:
+        return EventText{"Connection Online", kUp, dateMember(event, "connectionOnlineDate")};
+    case OutageEventType::TestingStopped:
+        return EventText{"Internet Connection Testing Stopped", kStarted, dateMember(event, "testingStopDate")};
+    case OutageEventType::ConnectionOutage:
+        return EventText{"Connection Outage Detected", kDown, dateMember(event, "outageStartDate")};
     case OutageEventType::OutageEnded:
         return EventText{outageEndedText("Network Up. Outage lasted ", event), kUp, dateMember(event, "outageEndDate")};
     case OutageEventType::DNSOutage:
-        return EventText{"DNS Outage Detected - URL Domain Names are not being resolved to IP addresses by the DNS "
-                         "Server your Internet connection is using, but IP address based traffic is still flowing "
-                         "over the connection.  Check your local DNS settings or the DNS server they point to.",
-                         kDown, dateMember(event, "DNS_OutageStartDate")};
-    case OutageEventType::DNSOnline: return EventText{"DNS is back online.", kUp, dateMember(event, "connectionOnlineDate")};
-    case OutageEventType::IPTrafficFlowing: return EventText{"IP traffic is flowing.", kUp, dateMember(event, "connectionOnlineDate")};
+        return EventText{
+            "DNS Outage Detected - URL Domain Names are not being resolved to IP addresses by the DNS "
+            "Server your Internet connection is using, but IP address based traffic is still flowing "
+            "over the connection.  Check your local DNS settings or the DNS server they point to.",
+            kDown, dateMember(event, "DNS_OutageStartDate")};
+    case OutageEventType::DNSOnline:
+        return EventText{"DNS is back online.", kUp, dateMember(event, "connectionOnlineDate")};
+    case OutageEventType::IPTrafficFlowing:
+        return EventText{"IP traffic is flowing.", kUp, dateMember(event, "connectionOnlineDate")};
     case OutageEventType::OutageEndedByIPTraffic:
         return EventText{outageEndedText("IP Traffic Detected. Outage lasted ", event), kUp,
                          dateMember(event, "outageEndDate")};

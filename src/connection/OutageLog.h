@@ -1,8 +1,5 @@
 #pragma once
 
-#include "base/Date.h"
-#include "plist/Value.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -11,6 +8,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/Date.h"
+#include "plist/Value.h"
 
 namespace vantorel {
 

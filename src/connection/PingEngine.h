@@ -1,13 +1,13 @@
 #pragma once
 
-#include "base/Logger.h"
-#include "ping/GBZOPingDelegate.h"
-#include "platform/RunLoop.h"
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "base/Logger.h"
+#include "ping/GBZOPingDelegate.h"
+#include "platform/RunLoop.h"
 
 namespace vantorel {
 

@@ -28,10 +28,7 @@ bool PingProbe::start(const std::string& host, OutcomeHandler handler)
     return true;
 }
 
-void PingProbe::cancel()
-{
-    handler_ = nullptr;
-}
+void PingProbe::cancel() { handler_ = nullptr; }
 
 void PingProbe::end(Outcome outcome)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "connection/AddressRecord.h"
-
 #include <optional>
 #include <string>
+
+#include "connection/AddressRecord.h"
 
 namespace vantorel {
 

@@ -1,10 +1,9 @@
-#include "connection/connectionTester.h"
-
 #include <algorithm>
 #include <array>
 #include <utility>
 
 #include "base/MainThreadCheck.h"
+#include "connection/connectionTester.h"
 
 namespace vantorel {
 
@@ -23,10 +22,7 @@ constexpr const char* kLowAddressCountText =
     "traffic, which can produce false outage declarations, and may be illegal in some areas.  A good rule of "
     "thumb is to not send test requests to the same server more than once in 3 days.";
 
-std::string addressCountText(std::size_t count)
-{
-    return std::to_string(count) + " addresses";
-}
+std::string addressCountText(std::size_t count) { return std::to_string(count) + " addresses"; }
 
 // Every piece between line breaks is an address, also an empty last one after a final "\n".
 std::vector<std::string> splitAtLineBreaks(std::string_view text)
@@ -80,8 +76,7 @@ void connectionTester::showConnectionTestingSettings()
         const bool tooShort = connectionTestIntervalSecondsForTag(tag) < kShortestFullHttpIntervalSeconds;
         view_->setConnectionTestIntervalItemEnabled(static_cast<int>(tag), !(fullHttp && tooShort));
     }
-    view_->selectConnectionTestIntervalTag(
-        static_cast<int>(settings_.connectionTestIntervalTag()));
+    view_->selectConnectionTestIntervalTag(static_cast<int>(settings_.connectionTestIntervalTag()));
     view_->setTestingSwitchOn(currentlyTesting_);
     view_->selectConnectionTestMethodTag(static_cast<int>(ACT_TestMethod_));
 }
@@ -91,8 +86,7 @@ void connectionTester::createTestRegimePopupButtonWithNames(const std::vector<st
     if (!view_) return;
     std::vector<TestRegimeView::PopupItem> items;
     items.reserve(names.size());
-    for (std::size_t index = 0; index < names.size(); ++index)
-        items.push_back({names[index], static_cast<int>(index)});
+    for (std::size_t index = 0; index < names.size(); ++index) items.push_back({names[index], static_cast<int>(index)});
     view_->setRegimePopupItems(items);
 }
 
@@ -181,7 +175,8 @@ void connectionTester::textDidChange(TestRegimeList list)
     if (!view_) return;
     // As many addresses as `createTestRegime` would make: one more than there are line breaks.
     const std::string text = view_->editorText(list);
-    view_->setEditorCountText(list, addressCountText(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1));
+    view_->setEditorCountText(
+        list, addressCountText(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1));
 }
 
 void connectionTester::createTestRegime()
@@ -200,7 +195,8 @@ void connectionTester::createTestRegime()
         lists[static_cast<std::size_t>(index)] = makeAddressList(pieces);
     }
     auto fewerThan = [&lists](std::size_t count) {
-        return std::any_of(lists.begin(), lists.end(), [count](const AddressList& list) { return list.size() < count; });
+        return std::any_of(lists.begin(), lists.end(),
+                           [count](const AddressList& list) { return list.size() < count; });
     };
     if (fewerThan(kMinimumAddressesPerList)) {
         alert("Insufficient Test Addresses", kInsufficientAddressesText);
@@ -241,8 +237,8 @@ void connectionTester::deleteTestRegime()
     // The built-in regime has no file to delete.
     if (currentRegimeIsDefault()) return;
     const std::string name = currentTestRegimeName_;
-    const int answer = platform_.dialogs.runModalAlert(AlertRequest{
-        "Delete current Test Regime?", "This will permanently remove:\n" + name, {"Delete", "Cancel"}, 1});
+    const int answer = platform_.dialogs.runModalAlert(
+        AlertRequest{"Delete current Test Regime?", "This will permanently remove:\n" + name, {"Delete", "Cancel"}, 1});
     if (answer != kAlertFirstButtonReturn) return;
 
     store_.deleteTestRegimeFile(name);

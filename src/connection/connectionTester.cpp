@@ -6,12 +6,8 @@ namespace vantorel {
 
 connectionTester::connectionTester(Platform& platform, ConnectionTestSettings& settings, ActivityLog& activityLog,
                                    ConnectionReports* reports, PingEngineFactory pingEngines)
-    : platform_(platform),
-      settings_(settings),
-      activityLog_(activityLog),
-      store_(platform.files, platform.log, settings),
-      connectionStatusCenter_(reports),
-      httpProbe_(&platform.http),
+    : platform_(platform), settings_(settings), activityLog_(activityLog),
+      store_(platform.files, platform.log, settings), connectionStatusCenter_(reports), httpProbe_(&platform.http),
       pingProbe_(std::move(pingEngines), platform.log, "connection tester", kProbeTimeoutSeconds)
 {
     // Creation order: testing settings from the preferences, then the regime they name, then the
@@ -30,10 +26,7 @@ connectionTester::connectionTester(Platform& platform, ConnectionTestSettings& s
 
 connectionTester::~connectionTester() = default;
 
-void connectionTester::activityLogEntry(std::string_view text)
-{
-    activityLog_.activityLogEntry(text);
-}
+void connectionTester::activityLogEntry(std::string_view text) { activityLog_.activityLogEntry(text); }
 
 // --- Address records ---------------------------------------------------------------------------
 

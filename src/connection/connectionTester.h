@@ -1,5 +1,15 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "connection/ActivityLog.h"
 #include "connection/AddressRecord.h"
 #include "connection/ConnectionReports.h"
@@ -12,16 +22,6 @@
 #include "connection/TestRegimeView.h"
 #include "platform/HttpClient.h"
 #include "platform/Platform.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <filesystem>
-#include <memory>
-#include <optional>
-#include <span>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace vantorel {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "base/Date.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "base/Date.h"
 
 namespace vantorel {
 

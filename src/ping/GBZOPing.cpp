@@ -5,17 +5,16 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
-
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/random.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 
 #include "platform/HostLookup.h"
 
@@ -143,8 +142,7 @@ std::uint16_t GBZOPing::randomIdentifier()
     // 0 would let the kernel pick a datagram socket's identifier for us.
     while (value == 0) {
         if (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
-            value = static_cast<std::uint16_t>(
-                std::chrono::steady_clock::now().time_since_epoch().count() & 0xffff);
+            value = static_cast<std::uint16_t>(std::chrono::steady_clock::now().time_since_epoch().count() & 0xffff);
         }
     }
     return value;
@@ -263,9 +261,7 @@ void GBZOPing::completePing(std::uint64_t generation, Completion completion)
     case Completion::Kind::FailToSend:
         delegate->pingDidFailToSendPingWithSummary(*this, completion.summary, completion.error);
         break;
-    case Completion::Kind::Fail:
-        delegate->pingDidFailWithError(*this, completion.error);
-        break;
+    case Completion::Kind::Fail: delegate->pingDidFailWithError(*this, completion.error); break;
     }
 }
 
@@ -393,8 +389,7 @@ void GBZOPing::setUpPing(const std::shared_ptr<PingRun>& run)
     if (run->kind == icmp::SocketKind::Raw) {
         // What a raw socket queued before its filter was attached is not ours.
         std::uint8_t scratch[1];
-        while (::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT | MSG_TRUNC) >= 0) {
-        }
+        while (::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT | MSG_TRUNC) >= 0) {}
     }
 
     // 6. The listening thread, then the request.
@@ -428,8 +423,8 @@ void GBZOPing::sendPing(const std::shared_ptr<PingRun>& run)
 
     const auto payload = icmp::generateDataWithLength(icmp::kPayloadSize);
     const std::uint64_t sequenceNumber = nextSequenceNumber_ % kSequenceNumberLimit;
-    const auto request = icmp::echoRequest(run->family, run->identifier, static_cast<std::uint16_t>(sequenceNumber),
-                                           payload);
+    const auto request =
+        icmp::echoRequest(run->family, run->identifier, static_cast<std::uint16_t>(sequenceNumber), payload);
     if (request.empty()) {
         debugLog("Bad hostAddressFamily switch case.");
         failSend(0, "Bad hostAddressFamily switch case.");
@@ -564,15 +559,9 @@ void GBZOPing::listenOnce(const std::shared_ptr<PingRun>& run)
     const icmp::ReplyEvaluation evaluation = icmp::evaluateReply(datagram, run->hostAddressString, expectation);
 
     switch (evaluation.verdict) {
-    case icmp::ReplyVerdict::Empty:
-        debugLog("Negative or zero byte count received by recvfrom code errno");
-        break;
-    case icmp::ReplyVerdict::WrongHost:
-        debugLog("Host in header did not match");
-        break;
-    case icmp::ReplyVerdict::Invalid:
-        debugLog("Matching host in header");
-        break;
+    case icmp::ReplyVerdict::Empty: debugLog("Negative or zero byte count received by recvfrom code errno"); break;
+    case icmp::ReplyVerdict::WrongHost: debugLog("Host in header did not match"); break;
+    case icmp::ReplyVerdict::Invalid: debugLog("Matching host in header"); break;
     case icmp::ReplyVerdict::Valid:
         debugLog("Matching host in header");
         debugLog("Valid Response packet");

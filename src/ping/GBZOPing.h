@@ -1,14 +1,5 @@
 #pragma once
 
-#include "base/LivenessToken.h"
-#include "base/Logger.h"
-#include "base/TaskQueue.h"
-#include "ping/GBPingSummary.h"
-#include "ping/GBZOPingDelegate.h"
-#include "ping/IcmpPacket.h"
-#include "ping/IcmpSocket.h"
-#include "platform/RunLoop.h"
-
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -17,6 +8,15 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "base/LivenessToken.h"
+#include "base/Logger.h"
+#include "base/TaskQueue.h"
+#include "ping/GBPingSummary.h"
+#include "ping/GBZOPingDelegate.h"
+#include "ping/IcmpPacket.h"
+#include "ping/IcmpSocket.h"
+#include "platform/RunLoop.h"
 
 namespace vantorel {
 

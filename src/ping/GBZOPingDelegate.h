@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ping/GBPingSummary.h"
-
 #include <string>
+
+#include "ping/GBPingSummary.h"
 
 namespace vantorel {
 
@@ -33,8 +33,7 @@ public:
     virtual void pingDidReceiveUnexpectedReplyWithSummary(GBZOPing& ping, const GBPingSummary& summary);
     // Set-up failures (resolution, also one that outlived the time-out; socket) come here with
     // code 0.
-    virtual void pingDidFailToSendPingWithSummary(GBZOPing& ping, const GBPingSummary& summary,
-                                                  const PingError& error);
+    virtual void pingDidFailToSendPingWithSummary(GBZOPing& ping, const GBPingSummary& summary, const PingError& error);
     virtual void pingDidFailWithError(GBZOPing& ping, const PingError& error);
     // The reply did not come within the time-out.
     virtual void pingDidTimeoutWithSummary(GBZOPing& ping, const GBPingSummary& summary);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -49,8 +48,7 @@ std::vector<std::uint8_t> generateDataWithLength(std::size_t length)
     return std::vector<std::uint8_t>(length, kPayloadByte);
 }
 
-std::vector<std::uint8_t> echoRequest(int family, std::uint16_t identifier, std::uint16_t sequenceNumber,
-                                      Bytes payload)
+std::vector<std::uint8_t> echoRequest(int family, std::uint16_t identifier, std::uint16_t sequenceNumber, Bytes payload)
 {
     if (family != AF_INET && family != AF_INET6) return {};
     std::vector<std::uint8_t> message(kHeaderSize + payload.size(), 0);
@@ -91,9 +89,9 @@ bool isValidPing4ResponsePacket(Bytes packet, const ReplyExpectation& expectatio
     const auto message = icmp4Message(packet, expectation.ipHeaderIncluded);
     if (!message) return false;
     if (checksumSkipping(*message, 2) != readBigEndian16(*message, 2)) return false;
-    return (*message)[0] == kEchoReply4 && (*message)[1] == 0
-           && readBigEndian16(*message, 4) == expectation.identifier
-           && readBigEndian16(*message, 6) == expectation.sequenceNumber;
+    return (*message)[0] == kEchoReply4 && (*message)[1] == 0 &&
+           readBigEndian16(*message, 4) == expectation.identifier &&
+           readBigEndian16(*message, 6) == expectation.sequenceNumber;
 }
 
 bool isValidPing6ResponsePacket(Bytes packet, const ReplyExpectation& expectation)

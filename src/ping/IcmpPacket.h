@@ -45,8 +45,8 @@ std::optional<Bytes> icmp4InPacket(Bytes packet);
 
 // What a reply to the ping under way must carry.
 struct ReplyExpectation {
-    int family = 0;                  // AF_INET or AF_INET6
-    bool ipHeaderIncluded = false;   // raw IPv4 sockets deliver the IP header, datagram sockets do not
+    int family = 0;  // AF_INET or AF_INET6
+    bool ipHeaderIncluded = false;  // raw IPv4 sockets deliver the IP header, datagram sockets do not
     std::uint16_t identifier = 0;
     std::uint16_t sequenceNumber = 0;  // the number sent in the request under way
 };
@@ -62,7 +62,7 @@ bool isValidPingResponsePacket(Bytes packet, const ReplyExpectation& expectation
 // One datagram as read from the socket.
 struct ReceivedDatagram {
     Bytes packet;
-    std::string sourceAddress;       // numeric text of the sender, as recvfrom gave it
+    std::string sourceAddress;  // numeric text of the sender, as recvfrom gave it
     std::optional<int> receivedTtl;  // from IP_TTL / IPV6_HOPLIMIT ancillary data, when given
 };
 
@@ -71,7 +71,7 @@ enum class ReplyVerdict { Valid, Empty, WrongHost, Invalid };
 struct ReplyEvaluation {
     ReplyVerdict verdict = ReplyVerdict::Invalid;
     std::optional<std::string> host;  // set for a valid IPv4 reply
-    std::optional<std::uint64_t> ttl; // set for a valid reply that carries a TTL or hop limit
+    std::optional<std::uint64_t> ttl;  // set for a valid reply that carries a TTL or hop limit
 };
 
 // The checks on one received datagram, in order: not empty, sent by `hostAddressString`, and

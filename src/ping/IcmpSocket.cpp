@@ -1,10 +1,9 @@
 #include "ping/IcmpSocket.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
-
-#include <arpa/inet.h>
 #include <linux/filter.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
@@ -22,7 +21,10 @@ bool isUnsupportedError(int error)
     return error == EPROTONOSUPPORT || error == ESOCKTNOSUPPORT || error == EAFNOSUPPORT;
 }
 
-std::string errnoText(int error) { return std::string(std::strerror(error)) + " (errno " + std::to_string(error) + ")"; }
+std::string errnoText(int error)
+{
+    return std::string(std::strerror(error)) + " (errno " + std::to_string(error) + ")";
+}
 }  // namespace
 
 SocketOpener systemSocketOpener()
@@ -111,12 +113,9 @@ bool attachReplyFilter(int fd, int family, std::uint16_t identifier)
         BPF_STMT(BPF_RET | BPF_K, 0),
     };
     sock_filter ipv6[] = {
-        BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 4),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, identifier, 0, 3),
-        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 129 /* echo reply */, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, 0xffffffffU),
-        BPF_STMT(BPF_RET | BPF_K, 0),
+        BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 4),  BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, identifier, 0, 3),
+        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 0),  BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 129 /* echo reply */, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, 0xffffffffU), BPF_STMT(BPF_RET | BPF_K, 0),
     };
     sock_fprog program{};
     if (family == AF_INET) {
@@ -178,8 +177,8 @@ ReceiveResult receiveDatagram(int fd, std::span<std::uint8_t> buffer)
     result.count = count;
     result.sourceAddress = numericAddress(reinterpret_cast<const sockaddr*>(&source), message.msg_namelen);
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
-        const bool isTtl = (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_TTL)
-                           || (header->cmsg_level == IPPROTO_IPV6 && header->cmsg_type == IPV6_HOPLIMIT);
+        const bool isTtl = (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_TTL) ||
+                           (header->cmsg_level == IPPROTO_IPV6 && header->cmsg_type == IPV6_HOPLIMIT);
         if (isTtl && header->cmsg_len >= CMSG_LEN(sizeof(int))) {
             int value = 0;
             std::memcpy(&value, CMSG_DATA(header), sizeof value);

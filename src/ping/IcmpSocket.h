@@ -4,15 +4,14 @@
 // where the kernel allows one (net.ipv4.ping_group_range), else a raw socket where the process
 // may open one.
 
-#include "base/UniqueFd.h"
-
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
-
 #include <sys/socket.h>
+
+#include "base/UniqueFd.h"
 
 namespace vantorel::icmp {
 
@@ -26,7 +25,7 @@ struct OpenedSocket {
     UniqueFd fd;
     SocketKind kind = SocketKind::Datagram;
     bool permissionDenied = false;  // neither kind may be opened by this process
-    std::string failure;            // empty when fd is valid
+    std::string failure;  // empty when fd is valid
 };
 
 // Opens an ICMP (AF_INET) or ICMPv6 (AF_INET6) socket, preferring the datagram kind.
@@ -51,7 +50,7 @@ std::string numericAddress(const sockaddr* address, socklen_t length);
 
 struct ReceiveResult {
     long count = -1;  // bytes read, or -1
-    int error = 0;    // errno when count is -1
+    int error = 0;  // errno when count is -1
     std::string sourceAddress;
     std::optional<int> receivedTtl;
 };

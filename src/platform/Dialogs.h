@@ -21,8 +21,8 @@ struct AlertRequest {
 
 struct FileRequest {
     std::string title;
-    std::filesystem::path proposedPath;    // folder, or file for save panels
-    std::vector<std::string> extensions;   // allowed extensions without the dot; empty: any
+    std::filesystem::path proposedPath;  // folder, or file for save panels
+    std::vector<std::string> extensions;  // allowed extensions without the dot; empty: any
     // Whether a run without a user takes `proposedPath` as the answer (else it answers none).
     bool unattendedTakesProposal = false;
 };

@@ -1,12 +1,12 @@
 #include "platform/Files.h"
 
-#include "base/AtomicFile.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "base/AtomicFile.h"
 
 namespace vantorel {
 
@@ -112,8 +112,8 @@ bool Files::writeAtomically(const fs::path& path, std::span<const std::uint8_t> 
 
 bool Files::writeAtomically(const fs::path& path, std::string_view text, std::string* error, fs::perms permissions)
 {
-    return writeAtomically(
-        path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error, permissions);
+    return writeAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error,
+                           permissions);
 }
 
 std::optional<std::string> Files::readAll(const fs::path& path)

@@ -14,9 +14,9 @@ namespace vantorel {
 
 // Where the program keeps its files.
 struct FolderLayout {
-    std::filesystem::path configDirectory;       // holds preferences.plist
+    std::filesystem::path configDirectory;  // holds preferences.plist
     std::filesystem::path applicationDataDirectory;  // holds "Test Regimes/", "Color Themes/"
-    std::filesystem::path documentsDirectory;    // where "Vantorel Sessions" is proposed
+    std::filesystem::path documentsDirectory;  // where "Vantorel Sessions" is proposed
 
     // `--config-dir` and `--data-dir` when given, else the XDG base and user folders of
     // `environment` (a lookup such as getenv).
@@ -46,8 +46,7 @@ public:
     static bool writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                 std::string* error = nullptr,
                                 std::filesystem::perms permissions = kSharedFilePermissions);
-    static bool writeAtomically(const std::filesystem::path& path, std::string_view text,
-                                std::string* error = nullptr,
+    static bool writeAtomically(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr,
                                 std::filesystem::perms permissions = kSharedFilePermissions);
 
     static std::optional<std::string> readAll(const std::filesystem::path& path);

@@ -1,15 +1,14 @@
 #include "platform/HostLookup.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <deque>
 #include <mutex>
-#include <system_error>
-#include <thread>
-
-#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 
 namespace vantorel {
 
@@ -49,7 +48,8 @@ HostLookupResult getAddresses(const std::string& host, int flags)
         return result;
     }
     for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
-        if (auto address = addressFrom(entry->ai_addr, entry->ai_addrlen)) result.addresses.push_back(std::move(*address));
+        if (auto address = addressFrom(entry->ai_addr, entry->ai_addrlen))
+            result.addresses.push_back(std::move(*address));
     }
     freeaddrinfo(list);
     if (result.addresses.empty()) result.error = "no IPv4 or IPv6 address";
@@ -188,9 +188,6 @@ HostLookup::~HostLookup()
     LookupPool::shared().forget(state_.get());
 }
 
-int HostLookup::threadsUnderWay()
-{
-    return LookupPool::shared().threads();
-}
+int HostLookup::threadsUnderWay() { return LookupPool::shared().threads(); }
 
 }  // namespace vantorel

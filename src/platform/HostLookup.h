@@ -11,9 +11,9 @@ namespace vantorel {
 
 // One address of a host.
 struct HostAddress {
-    int family = 0;                        // AF_INET or AF_INET6
+    int family = 0;  // AF_INET or AF_INET6
     std::vector<std::uint8_t> socketAddress;  // sockaddr_in or sockaddr_in6, port 0
-    std::string numeric;                   // "192.0.2.1", "2001:db8::1"
+    std::string numeric;  // "192.0.2.1", "2001:db8::1"
 };
 
 // What a lookup found: the addresses in the resolver's order, or, when there are none, the

@@ -8,7 +8,7 @@ namespace vantorel {
 
 // One network interface with its cumulative byte counters since it came up.
 struct InterfaceCounterReading {
-    std::string name;         // kernel name, such as "enp3s0" or "wlan0"; the interface key
+    std::string name;  // kernel name, such as "enp3s0" or "wlan0"; the interface key
     std::string displayName;  // "Ethernet", "Wi-Fi", "Bridge", "VPN", ...
     // 64-bit so that fast links cannot wrap between two samples; a decrease (reset) still
     // counts as no traffic for that round.

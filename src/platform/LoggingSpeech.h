@@ -1,12 +1,12 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "base/LivenessToken.h"
 #include "base/Logger.h"
 #include "platform/RunLoop.h"
 #include "platform/Speech.h"
-
-#include <functional>
-#include <string>
 
 namespace vantorel {
 

@@ -1,12 +1,12 @@
 #include "platform/PlistPreferencesStore.h"
 
-#include "plist/XmlPlist.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+
+#include "plist/XmlPlist.h"
 
 namespace vantorel {
 
@@ -43,10 +43,7 @@ bool renameNoReplace(const fs::path& from, const fs::path& to, int& error)
 
 }  // namespace
 
-PlistPreferencesStore::PlistPreferencesStore(fs::path file, Logger& log) : file_(std::move(file)), log_(log)
-{
-    load();
-}
+PlistPreferencesStore::PlistPreferencesStore(fs::path file, Logger& log) : file_(std::move(file)), log_(log) { load(); }
 
 void PlistPreferencesStore::load()
 {
@@ -70,12 +67,11 @@ void PlistPreferencesStore::moveAside(const std::string& reason)
     const std::string base = file_.filename().string() + ".corrupt-" + utcStamp();
     int error = 0;
     for (int attempt = 1; attempt <= 100; ++attempt) {
-        const fs::path target =
-            file_.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
+        const fs::path target = file_.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
         if (renameNoReplace(file_, target, error)) {
             movedAside_ = target;
-            log_.warning("preferences could not be loaded (" + reason + "); the file was moved to " +
-                         target.string() + " and the preferences start empty");
+            log_.warning("preferences could not be loaded (" + reason + "); the file was moved to " + target.string() +
+                         " and the preferences start empty");
             return;
         }
         if (error != EEXIST) break;
@@ -96,8 +92,10 @@ void PlistPreferencesStore::set(std::string_view key, pl::Value value)
 {
     std::lock_guard lock(mutex_);
     auto it = values_.find(key);
-    if (it != values_.end()) it->second = std::move(value);
-    else values_.emplace(std::string(key), std::move(value));
+    if (it != values_.end())
+        it->second = std::move(value);
+    else
+        values_.emplace(std::string(key), std::move(value));
     writeThrough();
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "base/Logger.h"
-#include "platform/PreferencesStore.h"
-
 #include <filesystem>
 #include <mutex>
 #include <optional>
+
+#include "base/Logger.h"
+#include "platform/PreferencesStore.h"
 
 namespace vantorel {
 

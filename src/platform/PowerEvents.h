@@ -1,8 +1,8 @@
 #pragma once
 
-#include "base/Date.h"
-
 #include <functional>
+
+#include "base/Date.h"
 
 namespace vantorel {
 

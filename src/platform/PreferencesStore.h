@@ -1,11 +1,11 @@
 #pragma once
 
-#include "plist/Value.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "plist/Value.h"
 
 namespace vantorel {
 

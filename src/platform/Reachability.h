@@ -7,11 +7,11 @@ namespace vantorel {
 
 // What the system can say about reaching a target without sending anything to it.
 struct ReachabilityFlags {
-    bool reachable = false;       // a route leads there over an interface that is up
-    bool isDirect = false;        // on a directly attached network: no gateway on the way
+    bool reachable = false;  // a route leads there over an interface that is up
+    bool isDirect = false;  // on a directly attached network: no gateway on the way
     bool isLocalAddress = false;  // the target is one of this machine's own addresses
-    std::string interfaceName;    // the interface the route leaves by; empty when unreachable
-    std::string gateway;          // the next hop; empty when direct or unreachable
+    std::string interfaceName;  // the interface the route leaves by; empty when unreachable
+    std::string gateway;  // the next hop; empty when direct or unreachable
 
     bool operator==(const ReachabilityFlags&) const = default;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "base/Date.h"
-
 #include <functional>
 #include <memory>
+
+#include "base/Date.h"
 
 namespace vantorel {
 
@@ -35,8 +35,7 @@ public:
 
     // A timer that fires `interval` seconds from now, and then every `interval` seconds when it
     // repeats, until invalidated or destroyed.
-    virtual std::unique_ptr<Timer> scheduleTimer(double interval, bool repeats,
-                                                 std::function<void()> action) = 0;
+    virtual std::unique_ptr<Timer> scheduleTimer(double interval, bool repeats, std::function<void()> action) = 0;
 
     // Runs `work` on the main thread soon. Safe to call from any thread.
     virtual void post(std::function<void()> work) = 0;

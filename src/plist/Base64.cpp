@@ -82,8 +82,8 @@ bool decodeBase64(std::string_view text, std::vector<std::uint8_t>& out, std::st
     while (true) {
         // Fast path: whole quads of base64 digits.
         while (end - p >= 4) {
-            const std::uint32_t group = kDecode.shifted[0][p[0]] | kDecode.shifted[1][p[1]] |
-                                        kDecode.shifted[2][p[2]] | kDecode.shifted[3][p[3]];
+            const std::uint32_t group = kDecode.shifted[0][p[0]] | kDecode.shifted[1][p[1]] | kDecode.shifted[2][p[2]] |
+                                        kDecode.shifted[3][p[3]];
             if (group & kInvalid) break;
             o[0] = static_cast<std::uint8_t>(group >> 16);
             o[1] = static_cast<std::uint8_t>(group >> 8);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "base/Date.h"
-#include "plist/Value.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/Date.h"
+#include "plist/Value.h"
 
 namespace vantorel::pl {
 

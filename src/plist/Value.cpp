@@ -127,8 +127,8 @@ const Value* Value::find(std::string_view key) const
 
 std::partial_ordering Value::compare(const Value& other) const
 {
-    const bool bothNumbers = (isInteger() || isReal() || isBoolean()) &&
-                             (other.isInteger() || other.isReal() || other.isBoolean());
+    const bool bothNumbers =
+        (isInteger() || isReal() || isBoolean()) && (other.isInteger() || other.isReal() || other.isBoolean());
     if (bothNumbers) {
         if (auto a = asUInt64(), b = other.asUInt64(); a && b) return *a <=> *b;
         if (auto a = asInt64(), b = other.asInt64(); a && b) return *a <=> *b;

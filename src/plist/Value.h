@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/Date.h"
-
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -9,6 +7,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "base/Date.h"
 
 namespace vantorel::pl {
 
@@ -53,7 +53,7 @@ public:
 
     // Exact accessors: present only when the value has that type.
     std::optional<bool> asBoolean() const;
-    std::optional<std::int64_t> asInt64() const;    // a signed integer (not above INT64_MAX)
+    std::optional<std::int64_t> asInt64() const;  // a signed integer (not above INT64_MAX)
     std::optional<std::uint64_t> asUInt64() const;  // a non-negative integer
     std::optional<double> asReal() const;
     const std::string* asString() const { return std::get_if<std::string>(&v_); }
@@ -81,9 +81,7 @@ public:
     std::partial_ordering compare(const Value& other) const;
 
 private:
-    std::variant<bool, std::int64_t, std::uint64_t, double, std::string, vantorel::Date, Data, Array,
-                 Dict>
-        v_;
+    std::variant<bool, std::int64_t, std::uint64_t, double, std::string, vantorel::Date, Data, Array, Dict> v_;
 };
 
 // Reads a number member of a record; missing or non-numeric members read as 0.

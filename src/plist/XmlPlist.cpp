@@ -1,18 +1,18 @@
 #include "plist/XmlPlist.h"
 
-#include "plist/Base64.h"
-#include "plist/PlistText.h"
-
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <fcntl.h>
+#include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <pugixml.hpp>
+
+#include "plist/Base64.h"
+#include "plist/PlistText.h"
 
 namespace vantorel::pl {
 
@@ -79,10 +79,7 @@ private:
     std::size_t size_ = 0;
 };
 
-std::string at(pugi::xml_node node)
-{
-    return " (at byte " + std::to_string(node.offset_debug()) + ")";
-}
+std::string at(pugi::xml_node node) { return " (at byte " + std::to_string(node.offset_debug()) + ")"; }
 
 bool isBlank(const char* text)
 {
@@ -224,7 +221,8 @@ ReadResult parseBufferUnguarded(DocumentBuffer& buffer)
     if (!buffer.data()) return {std::nullopt, "out of memory for the document"};
     if (buffer.size() == 0) return {std::nullopt, "empty document: no property list"};
     // Keep white space that is the whole content of an element: <string> </string> is " ".
-    constexpr unsigned kOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata_single;
+    constexpr unsigned kOptions =
+        pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata_single;
     pugi::xml_document document;
     const pugi::xml_parse_result parsed =
         document.load_buffer_inplace(buffer.data(), buffer.size(), kOptions, pugi::encoding_auto);

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "base/AtomicFile.h"
-#include "plist/Value.h"
-
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "base/AtomicFile.h"
+#include "plist/Value.h"
 
 namespace vantorel::pl {
 
@@ -80,8 +80,7 @@ bool writeXmlStreamAtomically(const std::filesystem::path& path, const std::func
 // Writes `root` to a temporary file beside `path`, flushes it to disk and renames it over `path`,
 // so a crash at any moment leaves either the old file or the new one whole. The file gets
 // `permissions` (kPrivateFilePermissions for files with secrets), also when it replaces one.
-bool writeXmlFileAtomically(const std::filesystem::path& path, const Value& root,
-                            std::string* error = nullptr,
+bool writeXmlFileAtomically(const std::filesystem::path& path, const Value& root, std::string* error = nullptr,
                             std::filesystem::perms permissions = kSharedFilePermissions);
 
 }  // namespace vantorel::pl

@@ -1,9 +1,3 @@
-#include "plist/XmlPlist.h"
-
-#include "base/AtomicFile.h"
-#include "plist/Base64.h"
-#include "plist/PlistText.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -11,6 +5,11 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+
+#include "base/AtomicFile.h"
+#include "plist/Base64.h"
+#include "plist/PlistText.h"
+#include "plist/XmlPlist.h"
 
 namespace vantorel::pl {
 
@@ -33,7 +32,8 @@ std::size_t utf8SequenceLength(std::string_view text)
     const unsigned char lead = byte(0);
     std::size_t length = 0;
     unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
     else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
         if (lead == 0xE0) low = 0xA0;
@@ -291,18 +291,10 @@ private:
             element(depth, "integer", std::string_view(number, static_cast<std::size_t>(result.ptr - number)));
             return;
         }
-        case Type::kReal:
-            element(depth, "real", std::string_view(number, formatReal(*value.asReal(), number)));
-            return;
-        case Type::kString:
-            writeTextElement(depth, "string", *value.asString());
-            return;
-        case Type::kDate:
-            element(depth, "date", formatDate(*value.asDate()));
-            return;
-        case Type::kData:
-            writeData(*value.asData(), depth);
-            return;
+        case Type::kReal: element(depth, "real", std::string_view(number, formatReal(*value.asReal(), number))); return;
+        case Type::kString: writeTextElement(depth, "string", *value.asString()); return;
+        case Type::kDate: element(depth, "date", formatDate(*value.asDate())); return;
+        case Type::kData: writeData(*value.asData(), depth); return;
         case Type::kArray: {
             const Array& array = *value.asArray();
             indent(depth);

@@ -7,9 +7,7 @@ ConfigFolderClaim ConfigFolderClaim::take(const std::filesystem::path& folder, L
     auto attempt = InstanceLock::acquire(folder);
     ConfigFolderClaim claim;
     switch (attempt.outcome) {
-    case InstanceLock::Outcome::Acquired:
-        claim.lock = std::move(attempt.lock);
-        break;
+    case InstanceLock::Outcome::Acquired: claim.lock = std::move(attempt.lock); break;
     case InstanceLock::Outcome::HeldElsewhere:
         claim.holder = attempt.holder;
         claim.refusal = refusalMessage(attempt.holder, folder);

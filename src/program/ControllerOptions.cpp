@@ -1,9 +1,9 @@
 #include "program/ControllerOptions.h"
 
+#include <locale>
+
 #include "program/ResourceFolder.h"
 #include "program/SystemPlatform.h"
-
-#include <locale>
 
 namespace vantorel {
 

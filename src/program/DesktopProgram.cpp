@@ -1,5 +1,8 @@
 #include "program/DesktopProgram.h"
 
+#include <QApplication>
+#include <optional>
+
 #include "app/Settings.h"
 #include "base/StderrLogger.h"
 #include "platform/qt/QtMessageLog.h"
@@ -9,10 +12,6 @@
 #include "program/SystemPlatform.h"
 #include "program/UnixSignalWatcher.h"
 #include "ui/DesktopShell.h"
-
-#include <optional>
-
-#include <QApplication>
 
 namespace vantorel {
 
@@ -46,10 +45,13 @@ int runDesktopProgram(const CommandLine& options, int argc, char** argv)
     // Only the holder of the folder may take over the socket; without a lock nobody answers.
     std::optional<ActivationServer> activation;
     if (claim.lock) {
-        activation.emplace(activationSocket, [&] {
-            log.info("another start on this configuration folder; bringing the status panel forward");
-            shell.activate();
-        }, log);
+        activation.emplace(
+            activationSocket,
+            [&] {
+                log.info("another start on this configuration folder; bringing the status panel forward");
+                shell.activate();
+            },
+            log);
     }
     shell.start();
     return QApplication::exec();

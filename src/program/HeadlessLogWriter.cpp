@@ -8,7 +8,8 @@ HeadlessLogWriter::HeadlessLogWriter(ActivityLog& activityLog, RunLoop& runLoop,
     : activityLog_(activityLog), runLoop_(runLoop), out_(out)
 {
     // The observed line carries the window's own stamp; the written line carries an exact one.
-    observer_ = activityLog_.addObserver([this](std::string_view, bool) { write("activity", activityLog_.lastEntryText()); });
+    observer_ =
+        activityLog_.addObserver([this](std::string_view, bool) { write("activity", activityLog_.lastEntryText()); });
 }
 
 HeadlessLogWriter::~HeadlessLogWriter() { activityLog_.removeObserver(observer_); }

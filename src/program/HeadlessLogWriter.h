@@ -1,11 +1,11 @@
 #pragma once
 
-#include "connection/ActivityLog.h"
-#include "platform/RunLoop.h"
-
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "connection/ActivityLog.h"
+#include "platform/RunLoop.h"
 
 namespace vantorel {
 

@@ -1,5 +1,7 @@
 #include "program/HeadlessProgram.h"
 
+#include <QCoreApplication>
+
 #include "base/StderrLogger.h"
 #include "platform/qt/QtMessageLog.h"
 #include "program/ConfigFolderClaim.h"
@@ -7,8 +9,6 @@
 #include "program/StartBanner.h"
 #include "program/SystemPlatform.h"
 #include "program/UnixSignalWatcher.h"
-
-#include <QCoreApplication>
 
 #ifndef VANTOREL_VERSION
 #define VANTOREL_VERSION "0.0.0"

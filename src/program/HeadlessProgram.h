@@ -1,13 +1,13 @@
 #pragma once
 
+#include <cstdio>
+#include <optional>
+
 #include "app/MainInterface.h"
 #include "app/Settings.h"
 #include "app/connectionStatus.h"
 #include "program/CommandLine.h"
 #include "program/HeadlessLogWriter.h"
-
-#include <cstdio>
-#include <optional>
 
 namespace vantorel {
 

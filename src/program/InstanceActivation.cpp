@@ -1,13 +1,11 @@
 #include "program/InstanceActivation.h"
 
-#include <unistd.h>
-
+#include <QDir>
+#include <QLocalSocket>
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
-
-#include <QDir>
-#include <QLocalSocket>
+#include <unistd.h>
 
 namespace vantorel {
 

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QLocalServer>
+#include <QString>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-
-#include <QLocalServer>
-#include <QString>
 
 #include "base/Logger.h"
 

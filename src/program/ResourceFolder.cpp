@@ -11,7 +11,8 @@ std::filesystem::path findResourceFolder()
     if (!error) {
         const auto folder = executable.parent_path();
         for (const auto& candidate : {folder / "resources", folder / ".." / "share" / "vantorel"}) {
-            if (std::filesystem::is_directory(candidate, error)) return std::filesystem::weakly_canonical(candidate, error);
+            if (std::filesystem::is_directory(candidate, error))
+                return std::filesystem::weakly_canonical(candidate, error);
         }
     }
     return std::filesystem::path(VANTOREL_SOURCE_RESOURCES);

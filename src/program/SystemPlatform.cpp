@@ -37,8 +37,8 @@ std::unique_ptr<Speech> systemSpeech(SystemPlatform::Mode mode, Logger& log, Run
 }  // namespace
 
 SystemPlatform::SystemPlatform(Logger& log, FolderLayout folders, Mode mode)
-    : log_(log), files_(std::move(folders)),
-      preferences_(files_.preferencesFile(), log_), powerEvents_(systemPowerEvents(runLoop_, log_)),
+    : log_(log), files_(std::move(folders)), preferences_(files_.preferencesFile(), log_),
+      powerEvents_(systemPowerEvents(runLoop_, log_)),
       dialogs_(mode.withWindows ? std::unique_ptr<Dialogs>(std::make_unique<QtDialogs>())
                                 : std::make_unique<HeadlessDialogs>(log_)),
       desktop_(mode.withWindows ? std::unique_ptr<Desktop>(std::make_unique<QtDesktop>(log_))
@@ -47,9 +47,8 @@ SystemPlatform::SystemPlatform(Logger& log, FolderLayout folders, Mode mode)
       notifier_(makeNotifier(log_)),
       internetReachability_(makeReachability(runLoop_, log_, Reachability::kDefaultRouteAddress)),
       wifiReachability_(makeReachability(runLoop_, log_, Reachability::kLinkLocalAddress)),
-      platform_{runLoop_,           files_,  *dialogs_,   systemInfo_, *powerEvents_,          *desktop_,
-                log_,               interfaceCounters_, *http_, *speech_, *notifier_, *internetReachability_,
-                *wifiReachability_}
+      platform_{runLoop_,           files_, *dialogs_, systemInfo_, *powerEvents_,          *desktop_,         log_,
+                interfaceCounters_, *http_, *speech_,  *notifier_,  *internetReachability_, *wifiReachability_}
 {
 }
 

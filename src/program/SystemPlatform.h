@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "base/Logger.h"
-#include "platform/Dialogs.h"
 #include "platform/Desktop.h"
+#include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/HttpClient.h"
 #include "platform/Notifier.h"
@@ -14,8 +16,6 @@
 #include "platform/linux/LinuxInterfaceCounters.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/qt/QtRunLoop.h"
-
-#include <memory>
 
 namespace vantorel {
 

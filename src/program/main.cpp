@@ -1,12 +1,12 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "base/StderrLogger.h"
 #include "platform/Files.h"
 #include "program/CommandLine.h"
 #include "program/DesktopProgram.h"
 #include "program/HeadlessProgram.h"
-
-#include <cstdio>
-#include <string>
-#include <vector>
 
 #ifndef VANTOREL_VERSION
 #define VANTOREL_VERSION "0.0.0"

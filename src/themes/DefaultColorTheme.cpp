@@ -1,6 +1,6 @@
-#include "themes/ColorLookup.h"
-
 #include <initializer_list>
+
+#include "themes/ColorLookup.h"
 
 namespace vantorel {
 
@@ -20,7 +20,8 @@ DefaultColorTheme::DefaultColorTheme()
     set({"Status Window Background Color", "Realtime Graph Background", "History Graph Background",
          "URL Monitor Window Background", "URL Monitor Graph Background"},
         {0.07, 0.07, 0.07, 1.0});
-    set({"Status Window Text Entry Field Background", "URL Monitor Text Entry Field Background"}, {0.05, 0.05, 0.05, 1.0});
+    set({"Status Window Text Entry Field Background", "URL Monitor Text Entry Field Background"},
+        {0.05, 0.05, 0.05, 1.0});
     set({"Network Outage Log Started", "Status Connection Online", "Network Up Outage Log", "Data In",
          "URL Monitor Log Text for URL 1", "Web Site Outage Log Started", "URL Monitor Primary URL", "Good Condition",
          "Slider Knob"},

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "traffic/SampleRecord.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "traffic/SampleRecord.h"
 
 namespace vantorel {
 

@@ -1,11 +1,11 @@
 // The history graph's draw buffers: peak scans over the visible window of one interface's history.
 #include "traffic/HistoryGraphModel.h"
 
-#include "traffic/HistoryBuffers.h"
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+#include "traffic/HistoryBuffers.h"
 
 namespace vantorel {
 
@@ -43,10 +43,10 @@ void HistoryGraphModel::generateHistoryGraphDrawingDataConcurrentlyForNicDict(co
     // Columns of the view; a window without a view, an empty history or a window outside the data
     // gives empty draw buffers rather than index arithmetic on nothing.
     std::int64_t columns = historyGraphViewWidth ? static_cast<std::int64_t>(*historyGraphViewWidth - 50.0) : -50;
-    const std::int64_t present = nicDict.hasBuffers()
-                                     ? recordsPresent(nicDict.hgSampleAddIndex,
-                                                      std::min(nicDict.hgDownSampleBuffer.slotCount(), nicDict.hgUpSampleBuffer.slotCount()))
-                                     : 0;
+    const std::int64_t present =
+        nicDict.hasBuffers() ? recordsPresent(nicDict.hgSampleAddIndex, std::min(nicDict.hgDownSampleBuffer.slotCount(),
+                                                                                 nicDict.hgUpSampleBuffer.slotCount()))
+                             : 0;
     const std::int64_t a = present - 1;
     columns = std::min(a + 1, columns);
     selectedHistoryGraphRawSampleCount = a + 1;

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "platform/Platform.h"
-#include "traffic/InterfaceEntry.h"
-#include "base/TaskQueue.h"
-#include "traffic/TrafficParameters.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "base/TaskQueue.h"
+#include "platform/Platform.h"
+#include "traffic/InterfaceEntry.h"
+#include "traffic/TrafficParameters.h"
 
 namespace vantorel {
 

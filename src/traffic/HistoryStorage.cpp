@@ -1,8 +1,5 @@
 #include "traffic/HistoryStorage.h"
 
-#include "traffic/HistoryBuffers.h"
-#include "traffic/HistoryGraphModel.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +7,8 @@
 #include <utility>
 
 #include "base/MainThreadCheck.h"
+#include "traffic/HistoryBuffers.h"
+#include "traffic/HistoryGraphModel.h"
 
 namespace vantorel {
 
@@ -96,13 +95,14 @@ const InterfaceEntry* HistoryStorage::entryOwning(const SampleBuffer& buffer) co
 }
 
 std::optional<HistoryStorage::DroppedBuffer> HistoryStorage::dropOldesdHG_sampleBuffer(const SampleBuffer& buffer,
-                                                                                      std::int64_t addIndex,
-                                                                                      double freeSpacePercentage,
-                                                                                      std::int64_t slotsAllocated)
+                                                                                       std::int64_t addIndex,
+                                                                                       double freeSpacePercentage,
+                                                                                       std::int64_t slotsAllocated)
 {
     if (!buffer || addIndex < 1 || slotsAllocated < 1) {
         char message[160];
-        std::snprintf(message, sizeof message, "Error detected in dropOldesdHG_sampleBuffer, in: %p hgSampleAddIndex: %li",
+        std::snprintf(message, sizeof message,
+                      "Error detected in dropOldesdHG_sampleBuffer, in: %p hgSampleAddIndex: %li",
                       static_cast<const void*>(buffer.data()), static_cast<long>(addIndex));
         platform_.log.error(message);
         return std::nullopt;
@@ -119,10 +119,12 @@ std::optional<HistoryStorage::DroppedBuffer> HistoryStorage::dropOldesdHG_sample
     if (!fresh) return std::nullopt;
     // Only records that are really in the old buffer: the add index may have run past its end.
     const std::int64_t present = recordsPresent(addIndex, buffer.slotCount());
-    const auto byFraction = static_cast<std::int64_t>(static_cast<double>(slotsAllocated) * (1.0 - freeSpacePercentage));
+    const auto byFraction =
+        static_cast<std::int64_t>(static_cast<double>(slotsAllocated) * (1.0 - freeSpacePercentage));
     const std::int64_t keep = std::min(present, byFraction);
     if (keep > 0)
-        std::memcpy(fresh.data(), buffer.data() + (present - keep), static_cast<std::size_t>(keep) * sizeof(SampleRecord));
+        std::memcpy(fresh.data(), buffer.data() + (present - keep),
+                    static_cast<std::size_t>(keep) * sizeof(SampleRecord));
     return DroppedBuffer{std::move(fresh), keep - 1};
 }
 
@@ -144,7 +146,8 @@ SampleBuffer HistoryStorage::expandHG_DataBuffer(const SampleBuffer& buffer, std
     }
     if (!buffer) {
         char message[160];
-        std::snprintf(message, sizeof message, "Memory not allocated as expected in expandHG_DataBuffer, in: %p out: %p",
+        std::snprintf(message, sizeof message,
+                      "Memory not allocated as expected in expandHG_DataBuffer, in: %p out: %p",
                       static_cast<const void*>(buffer.data()), static_cast<const void*>(fresh.data()));
         platform_.log.error(message);
         return fresh;

@@ -1,10 +1,5 @@
 #pragma once
 
-#include "platform/Platform.h"
-#include "traffic/InterfaceEntry.h"
-#include "traffic/SampleRecord.h"
-#include "traffic/TrafficParameters.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +7,11 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Platform.h"
+#include "traffic/InterfaceEntry.h"
+#include "traffic/SampleRecord.h"
+#include "traffic/TrafficParameters.h"
 
 namespace vantorel {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "traffic/SampleRecord.h"
-
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+
+#include "traffic/SampleRecord.h"
 
 namespace vantorel {
 
@@ -15,7 +15,7 @@ namespace vantorel {
 // between this struct and its dictionary. Missing numbers read as 0.
 struct InterfaceEntry {
     std::string localName;
-    std::int64_t menuTag = 0;                 // 0 until the status menu has an item for it
+    std::int64_t menuTag = 0;  // 0 until the status menu has an item for it
     std::optional<std::string> ip_Interface;  // router interface key; none for local interfaces
     SampleBuffer hgDownSampleBuffer;
     SampleBuffer hgUpSampleBuffer;

@@ -1,13 +1,13 @@
 #include "traffic/NetworkHistoryFile.h"
 
-#include "plist/XmlPlist.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <variant>
+
+#include "plist/XmlPlist.h"
 
 namespace vantorel {
 
@@ -144,9 +144,9 @@ bool readEntryFields(const pl::Dict& record, InterfaceEntry& entry, std::string&
         if (auto* real = std::get_if<double InterfaceEntry::*>(&field.member)) {
             // Reals may come as integers from writers that keep whole numbers as integers.
             if (auto number = value.asReal()) {
-                entry.**real = *number;
+                entry.** real = *number;
             } else if (auto whole = value.asInt64()) {
-                entry.**real = static_cast<double>(*whole);
+                entry.** real = static_cast<double>(*whole);
             } else {
                 error = inQuotes(field.key) + " is not a number";
                 return false;
@@ -158,8 +158,8 @@ bool readEntryFields(const pl::Dict& record, InterfaceEntry& entry, std::string&
         // as an integer read of a number object does.
         if (!integer && value.isReal()) integer = value.integerValue();
         if (!integer) {
-            error = inQuotes(field.key) +
-                    (value.isInteger() || value.isReal() ? " is out of range" : " is not an integer");
+            error =
+                inQuotes(field.key) + (value.isInteger() || value.isReal() ? " is out of range" : " is not an integer");
             return false;
         }
         if (field.unitIndex && (*integer < 0 || *integer > kMaximumUnitIndex)) {
@@ -167,14 +167,15 @@ bool readEntryFields(const pl::Dict& record, InterfaceEntry& entry, std::string&
             return false;
         }
         if (auto* wide = std::get_if<std::int64_t InterfaceEntry::*>(&field.member)) {
-            entry.**wide = *integer;
+            entry.** wide = *integer;
         } else {
             auto* narrow = std::get_if<std::int32_t InterfaceEntry::*>(&field.member);
-            if (*integer < std::numeric_limits<std::int32_t>::min() || *integer > std::numeric_limits<std::int32_t>::max()) {
+            if (*integer < std::numeric_limits<std::int32_t>::min() ||
+                *integer > std::numeric_limits<std::int32_t>::max()) {
                 error = inQuotes(field.key) + " is out of range";
                 return false;
             }
-            entry.**narrow = static_cast<std::int32_t>(*integer);
+            entry.** narrow = static_cast<std::int32_t>(*integer);
         }
     }
     if (entry.hgSampleSlotsAllocated < 0) {
@@ -247,7 +248,8 @@ bool loadBuffers(InterfaceEntry& entry, pl::Data* down, pl::Data* up, const Netw
         if (s > capacity) {
             slotTotal = capacity;
             if (addIndex >= 1) {
-                const auto byFraction = static_cast<std::int64_t>(static_cast<double>(capacity) * (1.0 - kCutFreeFraction));
+                const auto byFraction =
+                    static_cast<std::int64_t>(static_cast<double>(capacity) * (1.0 - kCutFreeFraction));
                 count = std::min(present, byFraction);
                 first = present - count;
                 addIndex = count - 1;
@@ -310,7 +312,8 @@ std::optional<std::filesystem::path> pathForFileURLString(std::string_view url)
     return std::filesystem::path(path);
 }
 
-std::vector<std::string> trimmedmasterNIClookupKeysForFileSave(const TrafficMonitor& monitor, std::int64_t maxNICsToSave)
+std::vector<std::string> trimmedmasterNIClookupKeysForFileSave(const TrafficMonitor& monitor,
+                                                               std::int64_t maxNICsToSave)
 {
     std::vector<std::string> keys;
     for (std::string& key : monitor.topXnicKeysSortedByMostViewedAndTrimmedTo(maxNICsToSave)) {
@@ -327,7 +330,8 @@ pl::Dict interfaceEntryRecord(const InterfaceEntry& entry)
     record["localName"] = entry.localName;
     if (entry.ip_Interface) record["ip_Interface"] = *entry.ip_Interface;
     for (const EntryField& field : kEntryFields)
-        std::visit([&](auto member) { record.emplace(std::string(field.key), pl::Value(entry.*member)); }, field.member);
+        std::visit([&](auto member) { record.emplace(std::string(field.key), pl::Value(entry.*member)); },
+                   field.member);
     return record;
 }
 
@@ -377,7 +381,8 @@ NetworkHistoryLoadResult networkHistoryFromDict(pl::Dict root, const NetworkHist
     if (tag == root.end()) return fail("no format tag (\"vantorelVersion\")");
     if (!tag->second.asString()) return fail("the format tag (\"vantorelVersion\") is not a string");
     if (*tag->second.asString() != kNetworkHistoryFormatTag)
-        return fail("format tag " + inQuotes(*tag->second.asString()) + " is not " + inQuotes(kNetworkHistoryFormatTag));
+        return fail("format tag " + inQuotes(*tag->second.asString()) + " is not " +
+                    inQuotes(kNetworkHistoryFormatTag));
 
     NetworkHistoryContents contents;
     if (auto found = root.find("URLMonitorSessionFilenames"); found != root.end()) {

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "plist/Value.h"
-#include "traffic/InterfaceEntry.h"
-#include "traffic/TrafficMonitor.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +9,10 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "plist/Value.h"
+#include "traffic/InterfaceEntry.h"
+#include "traffic/TrafficMonitor.h"
 
 namespace vantorel {
 
@@ -42,7 +42,7 @@ pl::Dict interfaceEntryRecord(const InterfaceEntry& entry);
 // What one save writes.
 struct NetworkHistorySave {
     const TrafficMonitor::InterfaceTable* masterNIClookup = nullptr;
-    std::vector<std::string> keys;                      // which entries, in any order
+    std::vector<std::string> keys;  // which entries, in any order
     const pl::Array* networkOutageLogEvents = nullptr;  // none or empty: the key is left out
     std::vector<std::string> URLMonitorSessionFilenames;
 };
@@ -70,7 +70,7 @@ struct NetworkHistoryLoadOptions {
 
 struct NetworkHistoryContents {
     std::vector<std::pair<std::string, InterfaceEntry>> masterNIClookup;  // empty without data
-    std::optional<pl::Array> networkOutageLogEvents;                     // absent in the file: none
+    std::optional<pl::Array> networkOutageLogEvents;  // absent in the file: none
     std::vector<std::string> URLMonitorSessionFilenames;
 };
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "base/Date.h"
-
 #include <cassert>
 #include <cstddef>
 #include <vector>
+
+#include "base/Date.h"
 
 namespace vantorel {
 

@@ -9,10 +9,10 @@ namespace vantorel {
 
 // The byte counts of one interface over one sampling interval, as a sampling round collects them.
 struct CollectedSample {
-    std::uint64_t bytesInLastSample = 0;   // download
+    std::uint64_t bytesInLastSample = 0;  // download
     std::uint64_t bytesOutLastSample = 0;  // upload
     std::optional<std::string> ip_Interface;  // router interfaces only
-    std::optional<std::string> deviceName;    // router interfaces only; not used by the sampling
+    std::optional<std::string> deviceName;  // router interfaces only; not used by the sampling
 };
 
 // Interface key to its counts: a round's collected sample set, and a router sampler's package.

@@ -2,8 +2,8 @@
 
 #include <bit>
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 namespace vantorel {

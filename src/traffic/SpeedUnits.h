@@ -12,14 +12,14 @@ namespace vantorel {
 inline constexpr int kSpeedUnitCount = 8;
 
 // The unit tables, by unit index.
-inline constexpr std::array<std::string_view, kSpeedUnitCount> speedScaleNameLookup = {
-    "Kilo", "Mega", "Giga", "Tera", "Peta", "Exa", "Zeta", "Yotta"};
+inline constexpr std::array<std::string_view, kSpeedUnitCount> speedScaleNameLookup = {"Kilo", "Mega", "Giga", "Tera",
+                                                                                       "Peta", "Exa",  "Zeta", "Yotta"};
 inline constexpr std::array<std::string_view, kSpeedUnitCount> speedScaleAbbrevLookup = {
     "Kbps", "Mbps", "Gbps", "Tbps", "Pbps", "Ebps", "Zbps", "Ybps"};
-inline constexpr std::array<std::string_view, kSpeedUnitCount> speedScaleShortLookup = {
-    "Kb", "Mb", "Gb", "Tb", "Pb", "Eb", "Zb", "Yb"};
-inline constexpr std::array<std::string_view, kSpeedUnitCount> speedBytesScaleShortLookup = {
-    "KB", "MB", "GB", "TB", "PB", "EB", "ZB", "YB"};
+inline constexpr std::array<std::string_view, kSpeedUnitCount> speedScaleShortLookup = {"Kb", "Mb", "Gb", "Tb",
+                                                                                        "Pb", "Eb", "Zb", "Yb"};
+inline constexpr std::array<std::string_view, kSpeedUnitCount> speedBytesScaleShortLookup = {"KB", "MB", "GB", "TB",
+                                                                                             "PB", "EB", "ZB", "YB"};
 
 // 1000^(index+1).
 inline constexpr std::array<double, kSpeedUnitCount> kUnitDivisors = {1e3, 1e6, 1e9, 1e12, 1e15, 1e18, 1e21, 1e24};

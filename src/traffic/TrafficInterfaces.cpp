@@ -1,9 +1,8 @@
 // Naming, ranking and removal of interface entries, and the status menu's interface items.
-#include "traffic/TrafficMonitor.h"
-
 #include <algorithm>
 
 #include "base/MainThreadCheck.h"
+#include "traffic/TrafficMonitor.h"
 
 namespace vantorel {
 

@@ -1,11 +1,11 @@
 #include "traffic/TrafficMonitor.h"
 
-#include "base/MainThreadCheck.h"
-#include "traffic/SpeedUnits.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <utility>
+
+#include "base/MainThreadCheck.h"
+#include "traffic/SpeedUnits.h"
 
 namespace vantorel {
 
@@ -379,8 +379,8 @@ void TrafficMonitor::chooseDisplayedInterfaceWhileNoneIs(const std::string& key)
     const std::int64_t count = nicMenuResetCount;
     // Linux has no "en0"; the interface with the default route is the machine's main one.
     const bool primary = key == "en0" || (!primaryInterfaceKey.empty() && key == primaryInterfaceKey);
-    const bool choose = (primary && count <= 4) || (key == "en1" && count >= 10) || (key == "en2" && count >= 20) ||
-                        count >= 22;
+    const bool choose =
+        (primary && count <= 4) || (key == "en1" && count >= 10) || (key == "en2" && count >= 20) || count >= 22;
     const std::int64_t tag = choose ? statusMenuTagForBSDName(key) : -1;
     if (tag > 0) {
         selectedNICTag = tag;

@@ -1,5 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "base/Date.h"
 #include "base/TaskQueue.h"
 #include "platform/InterfaceCounters.h"
@@ -12,14 +20,6 @@
 #include "traffic/RouterSampler.h"
 #include "traffic/StatusMenuModel.h"
 #include "traffic/TrafficParameters.h"
-
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace vantorel {
 

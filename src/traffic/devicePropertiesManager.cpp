@@ -1,8 +1,8 @@
 #include "traffic/devicePropertiesManager.h"
 
-#include "traffic/TrafficMonitor.h"
-
 #include <algorithm>
+
+#include "traffic/TrafficMonitor.h"
 
 namespace vantorel {
 

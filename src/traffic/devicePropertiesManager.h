@@ -1,14 +1,14 @@
 #pragma once
 
-#include "traffic/DeviceProfileSettings.h"
-#include "plist/Value.h"
-
 #include <cstddef>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "plist/Value.h"
+#include "traffic/DeviceProfileSettings.h"
 
 namespace vantorel {
 
@@ -29,7 +29,8 @@ public:
     virtual ~SNMPDeviceProfiles() = default;
     // Reverts the device to its default profile and drops its user-assigned name; answers each
     // of its interfaces' keys with the display name it now has.
-    virtual std::vector<std::pair<std::string, std::string>> revertDeviceToDefaultProfile(const std::string& deviceKey) = 0;
+    virtual std::vector<std::pair<std::string, std::string>> revertDeviceToDefaultProfile(
+        const std::string& deviceKey) = 0;
     // Reverts the interface to its default profile; answers its display name, none when unknown.
     virtual std::optional<std::string> revertInterfaceToDefaultProfile(const std::string& interfaceKey) = 0;
     virtual void redisplayDeviceList() = 0;
@@ -40,8 +41,8 @@ public:
 class devicePropertiesManager {
 public:
     // Works on the monitor's userAssignedDevicePropertiesDict and stores it after each change.
-    devicePropertiesManager(TrafficMonitor& controller, DeviceProfileSettings& settings, UPnPDeviceProfiles* upnpManager,
-                            SNMPDeviceProfiles* snmpManager);
+    devicePropertiesManager(TrafficMonitor& controller, DeviceProfileSettings& settings,
+                            UPnPDeviceProfiles* upnpManager, SNMPDeviceProfiles* snmpManager);
 
     // The panel comes forward with a fresh list.
     void showmanageDeviceProfilesPanel() { refreshDeviceProfilesList(); }
@@ -53,7 +54,10 @@ public:
     std::string nameForRow(std::size_t row) const;
     std::string addressForRow(std::size_t row) const;
 
-    void deleteDeviceProfileButtonClick(const std::set<std::size_t>& selectedRows) { deleteDeviceProfile(selectedRows); }
+    void deleteDeviceProfileButtonClick(const std::set<std::size_t>& selectedRows)
+    {
+        deleteDeviceProfile(selectedRows);
+    }
     void deleteDeviceProfile(const std::set<std::size_t>& selectedRows);
 
 private:

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "udp/SocketAddress.h"
-#include "udp/UdpError.h"
-
 #include <optional>
 #include <vector>
+
+#include "udp/SocketAddress.h"
+#include "udp/UdpError.h"
 
 namespace vantorel {
 

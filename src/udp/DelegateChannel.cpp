@@ -1,8 +1,8 @@
 #include "udp/DelegateChannel.h"
 
-#include "udp/GCDAsyncUdpSocket.h"
-
 #include <cassert>
+
+#include "udp/GCDAsyncUdpSocket.h"
 
 namespace vantorel {
 

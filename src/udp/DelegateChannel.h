@@ -1,7 +1,5 @@
 #pragma once
 
-#include "udp/DispatchQueue.h"
-
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -9,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "udp/DispatchQueue.h"
 
 namespace vantorel {
 
@@ -23,8 +23,7 @@ class DelegateChannel : public std::enable_shared_from_this<DelegateChannel> {
 public:
     using Call = std::function<void(GCDAsyncUdpSocketDelegate&, GCDAsyncUdpSocket&)>;
 
-    DelegateChannel(DispatchQueue& queue, std::weak_ptr<GCDAsyncUdpSocketDelegate> delegate,
-                    GCDAsyncUdpSocket& sender);
+    DelegateChannel(DispatchQueue& queue, std::weak_ptr<GCDAsyncUdpSocketDelegate> delegate, GCDAsyncUdpSocket& sender);
 
     void setDelegate(std::weak_ptr<GCDAsyncUdpSocketDelegate> delegate);
     bool hasDelegate() const;

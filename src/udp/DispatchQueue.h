@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/RunLoop.h"
-
 #include <functional>
 #include <utility>
+
+#include "platform/RunLoop.h"
 
 namespace vantorel {
 

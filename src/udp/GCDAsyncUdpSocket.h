@@ -1,15 +1,15 @@
 #pragma once
 
-#include "udp/DispatchQueue.h"
-#include "udp/HostResolver.h"
-#include "udp/SocketAddress.h"
-#include "udp/UdpError.h"
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "udp/DispatchQueue.h"
+#include "udp/HostResolver.h"
+#include "udp/SocketAddress.h"
+#include "udp/UdpError.h"
 
 namespace vantorel {
 

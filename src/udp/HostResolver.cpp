@@ -1,11 +1,10 @@
 #include "udp/HostResolver.h"
 
+#include <algorithm>
+#include <cctype>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-
-#include <algorithm>
-#include <cctype>
 
 namespace vantorel {
 

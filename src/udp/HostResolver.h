@@ -1,12 +1,12 @@
 #pragma once
 
-#include "udp/SocketAddress.h"
-#include "udp/UdpError.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "udp/SocketAddress.h"
+#include "udp/UdpError.h"
 
 namespace vantorel {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "base/TaskQueue.h"
-#include "udp/HostResolver.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "base/TaskQueue.h"
+#include "udp/HostResolver.h"
 
 namespace vantorel {
 

@@ -1,12 +1,11 @@
 #include "udp/SocketAddress.h"
 
 #include <arpa/inet.h>
+#include <cassert>
+#include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-
-#include <cassert>
-#include <cstring>
 
 namespace vantorel {
 

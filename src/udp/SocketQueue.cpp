@@ -1,14 +1,13 @@
 #include "udp/SocketQueue.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <future>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <system_error>
 
 namespace vantorel {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/UniqueFd.h"
-
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -9,6 +7,8 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include "base/UniqueFd.h"
 
 namespace vantorel {
 

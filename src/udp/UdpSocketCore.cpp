@@ -1,15 +1,14 @@
 #include "udp/UdpSocketCore.h"
 
-#include "udp/GCDAsyncUdpSocket.h"
-
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "udp/GCDAsyncUdpSocket.h"
 
 namespace vantorel {
 
@@ -82,8 +81,7 @@ std::uint16_t boundPort(const UniqueFd& fd)
 }  // namespace
 
 UdpSocketCore::UdpSocketCore(std::shared_ptr<DelegateChannel> channel, HostResolver& resolver)
-    : channel_(std::move(channel)),
-      resolver_(resolver),
+    : channel_(std::move(channel)), resolver_(resolver),
       receiveBuffer_(std::max<std::size_t>(GCDAsyncUdpSocket::max4ReceiveSize, GCDAsyncUdpSocket::max6ReceiveSize)),
       queue_(*this)
 {
@@ -370,9 +368,10 @@ void UdpSocketCore::finishCurrentSend(std::optional<UdpError> error)
     sendDeadline_.reset();
     waitingForWritable_ = false;
     if (error) {
-        channel_->enqueue([tag, error = std::move(*error)](GCDAsyncUdpSocketDelegate& delegate, GCDAsyncUdpSocket& sock) {
-            delegate.udpSocketDidNotSendDataWithTag(sock, tag, error);
-        });
+        channel_->enqueue(
+            [tag, error = std::move(*error)](GCDAsyncUdpSocketDelegate& delegate, GCDAsyncUdpSocket& sock) {
+                delegate.udpSocketDidNotSendDataWithTag(sock, tag, error);
+            });
     } else {
         channel_->enqueue([tag](GCDAsyncUdpSocketDelegate& delegate, GCDAsyncUdpSocket& sock) {
             delegate.udpSocketDidSendDataWithTag(sock, tag);
@@ -397,10 +396,10 @@ void UdpSocketCore::receiveFrom(int fd)
         auto sender = SocketAddress::fromSockaddr(&from, fromLength);
         if (!sender) continue;
         std::vector<std::uint8_t> data(receiveBuffer_.begin(), receiveBuffer_.begin() + received);
-        channel_->enqueue([data = std::move(data), sender = *sender](GCDAsyncUdpSocketDelegate& delegate,
-                                                                      GCDAsyncUdpSocket& sock) {
-            delegate.udpSocketDidReceiveData(sock, data, sender, nullptr);
-        });
+        channel_->enqueue(
+            [data = std::move(data), sender = *sender](GCDAsyncUdpSocketDelegate& delegate, GCDAsyncUdpSocket& sock) {
+                delegate.udpSocketDidReceiveData(sock, data, sender, nullptr);
+            });
     }
 }
 

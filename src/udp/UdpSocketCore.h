@@ -1,13 +1,5 @@
 #pragma once
 
-#include "udp/AddressSelection.h"
-#include "udp/DelegateChannel.h"
-#include "udp/HostResolver.h"
-#include "udp/ResolverThread.h"
-#include "udp/SocketQueue.h"
-#include "udp/UdpError.h"
-#include "base/UniqueFd.h"
-
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -15,6 +7,14 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "base/UniqueFd.h"
+#include "udp/AddressSelection.h"
+#include "udp/DelegateChannel.h"
+#include "udp/HostResolver.h"
+#include "udp/ResolverThread.h"
+#include "udp/SocketQueue.h"
+#include "udp/UdpError.h"
 
 namespace vantorel {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "connection/ActivityLog.h"
-
 #include <QWidget>
+
+#include "connection/ActivityLog.h"
 
 class QPlainTextEdit;
 

@@ -1,10 +1,10 @@
 #include "ui/DesktopShell.h"
 
-#include "ui/GeneralPreferencesTab.h"
-#include "ui/regimes/TestRegimeTab.h"
-
 #include <QEvent>
 #include <QGuiApplication>
+
+#include "ui/GeneralPreferencesTab.h"
+#include "ui/regimes/TestRegimeTab.h"
 
 namespace vantorel {
 
@@ -57,7 +57,8 @@ StatusPanel::Actions DesktopShell::panelActions()
         .launchTutorialVideo = [this] { controller_.launchTutorialVideo(); },
         .quit = [this] { quit(); },
         .setAutoScrollRealtimeGraphs = {},
-        .frameMoved = [this](const std::string& frame) { settings_.setString(Setting::NetworkStatusPanelLocation, frame); },
+        .frameMoved =
+            [this](const std::string& frame) { settings_.setString(Setting::NetworkStatusPanelLocation, frame); },
         .exportOutageLog = [this] { controller_.exportNetworkOutageLog(); },
         .saveNetworkHistorySession = [this] { controller_.historySession().saveNetworkHistorySession(); },
         .openNetworkHistorySession = [this] { controller_.historySession().openNetworkHistorySession(); },
@@ -143,7 +144,10 @@ void DesktopShell::showConnectionState(const ConnectionStateDisplay& display) { 
 
 void DesktopShell::showStatusImage(const std::string& imageName) { panel_.showStatusImage(imageName); }
 
-void DesktopShell::outageLogChanged(const OutageLog& log, const OutageLogEntry* added) { panel_.showOutageLog(log, added); }
+void DesktopShell::outageLogChanged(const OutageLog& log, const OutageLogEntry* added)
+{
+    panel_.showOutageLog(log, added);
+}
 
 void DesktopShell::showStatusMessage(const std::string& text) { panel_.showStatusMessage(text); }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "app/MainInterface.h"
 #include "app/Settings.h"
 #include "app/connectionStatus.h"
@@ -7,9 +10,6 @@
 #include "ui/ActivityWindow.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/StatusPanel.h"
-
-#include <functional>
-#include <memory>
 
 namespace vantorel {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/PreferencesView.h"
-
 #include <QWidget>
 #include <functional>
 #include <map>
+
+#include "app/PreferencesView.h"
 
 class QCheckBox;
 class QComboBox;

@@ -135,8 +135,8 @@ void StatusPanel::showOutageLog(const OutageLog& log, const OutageLogEntry* adde
 
 void StatusPanel::setAnnouncementChecks(bool announceNetworkStatus, bool webStatusSounds, bool pingSounds)
 {
-    for (auto [action, on] : {std::pair{announceAction_, announceNetworkStatus}, std::pair{webSoundsAction_, webStatusSounds},
-                              std::pair{pingSoundsAction_, pingSounds}}) {
+    for (auto [action, on] : {std::pair{announceAction_, announceNetworkStatus},
+                              std::pair{webSoundsAction_, webStatusSounds}, std::pair{pingSoundsAction_, pingSounds}}) {
         const QSignalBlocker block(action);
         action->setChecked(on);
     }
@@ -170,7 +170,8 @@ void StatusPanel::buildMenus()
         if (actions_.setAutoScrollRealtimeGraphs) actions_.setAutoScrollRealtimeGraphs(on);
     });
     optionsMenu_->addSeparator();
-    announceAction_ = optionsMenu_->addAction("Announce Connection Outages", this, call(actions_.toggleAnnounceNetworkStatus));
+    announceAction_ =
+        optionsMenu_->addAction("Announce Connection Outages", this, call(actions_.toggleAnnounceNetworkStatus));
     webSoundsAction_ = optionsMenu_->addAction("Announce Web Site Outages", this, call(actions_.toggleWebStatusSounds));
     pingSoundsAction_ = optionsMenu_->addAction("Ping Sounds", this, call(actions_.togglePingSounds));
     for (QAction* action : {announceAction_, webSoundsAction_, pingSoundsAction_}) action->setCheckable(true);

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "connection/ConnectionStateMachine.h"
-#include "connection/OutageLog.h"
-#include "themes/ColorLookup.h"
-
 #include <QMainWindow>
 #include <QRect>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "connection/ConnectionStateMachine.h"
+#include "connection/OutageLog.h"
+#include "themes/ColorLookup.h"
 
 class QAction;
 class QLabel;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstddef>
+
 #include "plist/Value.h"
 #include "urlmonitor/URLMonitorSettings.h"
-
-#include <cstddef>
 
 namespace vantorel {
 

@@ -42,8 +42,8 @@ void readString(const pl::Dict& dict, const char* key, std::string& text)
 
 std::string windowFrameString(const WindowFrame& frame)
 {
-    return "{{" + number(frame.x) + ", " + number(frame.y) + "}, {" + number(frame.width) + ", " + number(frame.height) +
-           "}}";
+    return "{{" + number(frame.x) + ", " + number(frame.y) + "}, {" + number(frame.width) + ", " +
+           number(frame.height) + "}}";
 }
 
 WindowFrame windowFrameFromString(std::string_view text)

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "plist/Value.h"
-#include "urlmonitor/URLMonitorTags.h"
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "plist/Value.h"
+#include "urlmonitor/URLMonitorTags.h"
 
 namespace vantorel {
 

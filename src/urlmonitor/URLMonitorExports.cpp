@@ -1,13 +1,13 @@
 #include "urlmonitor/URLMonitorExports.h"
 
+#include <cstdio>
+#include <fstream>
+#include <optional>
+
 #include "base/AtomicFile.h"
 #include "base/LocalTime.h"
 #include "connection/OutageLog.h"
 #include "urlmonitor/URLMonitorSessionFile.h"
-
-#include <cstdio>
-#include <fstream>
-#include <optional>
 
 namespace vantorel {
 

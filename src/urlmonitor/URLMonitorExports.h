@@ -1,10 +1,10 @@
 #pragma once
 
-#include "plist/Value.h"
-
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "plist/Value.h"
 
 namespace vantorel {
 

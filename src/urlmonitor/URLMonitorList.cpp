@@ -1,20 +1,15 @@
 #include "urlmonitor/URLMonitorList.h"
 
-#include "traffic/NetworkHistoryFile.h"
-
 #include <algorithm>
+
+#include "traffic/NetworkHistoryFile.h"
 
 namespace vantorel {
 
 URLMonitorList::URLMonitorList(RunLoop& runLoop, Dialogs& dialogs, Logger& log, URLMonitorHost& host,
                                URLMonitorSettings& settings, ProbeFactory makeProbe)
-    : runLoop_(runLoop),
-      dialogs_(dialogs),
-      log_(log),
-      host_(host),
-      settings_(settings),
-      makeProbe_(std::move(makeProbe)),
-      recent_(settings)
+    : runLoop_(runLoop), dialogs_(dialogs), log_(log), host_(host), settings_(settings),
+      makeProbe_(std::move(makeProbe)), recent_(settings)
 {
     monitors_.reserve(4);
 }
@@ -42,7 +37,8 @@ urlTester& URLMonitorList::newMonitor()
 
 void URLMonitorList::closeMonitor(urlTester& monitor)
 {
-    auto it = std::find_if(monitors_.begin(), monitors_.end(), [&](const auto& entry) { return entry.get() == &monitor; });
+    auto it =
+        std::find_if(monitors_.begin(), monitors_.end(), [&](const auto& entry) { return entry.get() == &monitor; });
     if (it == monitors_.end()) return;
     monitor.windowWillClose();
     std::erase_if(setUpTimers_, [&](const auto& entry) { return entry.first == &monitor; });

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "base/Logger.h"
-#include "urlmonitor/RecentConfigurations.h"
-#include "urlmonitor/URLMonitorDirectory.h"
-#include "urlmonitor/urlTester.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "base/Logger.h"
+#include "urlmonitor/RecentConfigurations.h"
+#include "urlmonitor/URLMonitorDirectory.h"
+#include "urlmonitor/urlTester.h"
 
 namespace vantorel {
 

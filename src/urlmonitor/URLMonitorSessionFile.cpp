@@ -1,23 +1,31 @@
 #include "urlmonitor/URLMonitorSessionFile.h"
 
-#include "plist/XmlPlist.h"
-#include "urlmonitor/URLMonitorConfig.h"
-
 #include <algorithm>
 #include <cassert>
 #include <iterator>
+
+#include "plist/XmlPlist.h"
+#include "urlmonitor/URLMonitorConfig.h"
 
 namespace vantorel {
 
 namespace {
 
 constexpr const char* kDateKeys[] = {samplekey::requestStartDate, samplekey::headerEndDate, samplekey::dataEndDate};
-constexpr const char* kStringKeys[] = {
-    samplekey::URL,           samplekey::uniqueURL,         samplekey::HeaderStatusCode,
-    samplekey::headerDescription, samplekey::secondaryURLResponded, samplekey::secondaryURLFailed,
-    samplekey::dataSize,      samplekey::bytesPerSecond,    samplekey::speedIsEstimated,
-    samplekey::urlFailure,    samplekey::networkUp,         samplekey::error,
-    samplekey::failureMessage, samplekey::testProtocolType};
+constexpr const char* kStringKeys[] = {samplekey::URL,
+                                       samplekey::uniqueURL,
+                                       samplekey::HeaderStatusCode,
+                                       samplekey::headerDescription,
+                                       samplekey::secondaryURLResponded,
+                                       samplekey::secondaryURLFailed,
+                                       samplekey::dataSize,
+                                       samplekey::bytesPerSecond,
+                                       samplekey::speedIsEstimated,
+                                       samplekey::urlFailure,
+                                       samplekey::networkUp,
+                                       samplekey::error,
+                                       samplekey::failureMessage,
+                                       samplekey::testProtocolType};
 constexpr const char* kRealKeys[] = {sessionkey::longestResponseTime, sessionkey::graphYTimeSeconds,
                                      sessionkey::peakRequestBytesPerSecond};
 
@@ -71,7 +79,8 @@ bool convertSample(pl::Value& value, std::size_t index, std::string& error)
 
 }  // namespace
 
-bool writeURLMonitorSessionFile(const std::filesystem::path& path, const URLMonitorSessionSave& save, std::string* error)
+bool writeURLMonitorSessionFile(const std::filesystem::path& path, const URLMonitorSessionSave& save,
+                                std::string* error)
 {
     // Every root key but the samples, so that the whole root can be written in sorted key order.
     pl::Dict head = save.configuration;
@@ -143,9 +152,9 @@ URLMonitorSessionLoadResult urlMonitorSessionFromDict(pl::Dict root)
         *text = *value;
         root.erase(found);
     }
-    for (auto [key, number] : {std::pair{kRealKeys[0], &session.longestResponseTime},
-                               std::pair{kRealKeys[1], &session.graphYTimeSeconds},
-                               std::pair{kRealKeys[2], &session.peakRequestBytesPerSecond}}) {
+    for (auto [key, number] :
+         {std::pair{kRealKeys[0], &session.longestResponseTime}, std::pair{kRealKeys[1], &session.graphYTimeSeconds},
+          std::pair{kRealKeys[2], &session.peakRequestBytesPerSecond}}) {
         auto found = root.find(key);
         if (found == root.end()) continue;
         std::optional<double> value = found->second.asReal();

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "plist/Value.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "plist/Value.h"
 
 namespace vantorel {
 

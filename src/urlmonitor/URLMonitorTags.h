@@ -18,7 +18,10 @@ constexpr std::int64_t protocolTag(bool testProtocolIsPingNotHTTP)
 
 // Where a URL lives: tag 1 on the Internet, tag 2 on a private network (any tag but 1 reads private).
 enum class LocationTag : std::int64_t { Internet = 1, PrivateNetwork = 2 };
-constexpr bool locationTagIsInternet(std::int64_t tag) { return tag == static_cast<std::int64_t>(LocationTag::Internet); }
+constexpr bool locationTagIsInternet(std::int64_t tag)
+{
+    return tag == static_cast<std::int64_t>(LocationTag::Internet);
+}
 constexpr std::int64_t locationTag(bool onTheOpenInternet)
 {
     return static_cast<std::int64_t>(onTheOpenInternet ? LocationTag::Internet : LocationTag::PrivateNetwork);
@@ -53,7 +56,7 @@ GraphType graphTypeForTag(std::int64_t tag);
 inline constexpr std::int64_t kDefaultTestIntervalTag = 5;  // 5 minutes
 inline constexpr std::int64_t kDefaultRetryIntervalTag = 1;  // 10 s
 inline constexpr std::int64_t kDefaultTestDurationTag = 7;  // 30 days
-inline constexpr std::int64_t kDefaultTimeOutTag = 3;       // 30 s
+inline constexpr std::int64_t kDefaultTimeOutTag = 3;  // 30 s
 inline constexpr double kDefaultTimeOutSeconds = 30.0;
 
 }  // namespace vantorel

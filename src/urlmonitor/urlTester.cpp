@@ -1,11 +1,11 @@
 // The test series of a URL Monitor: start, stop, the retest, countdown and autosave timers.
 #include "urlmonitor/urlTester.h"
 
-#include "base/LocalTime.h"
-#include "urlmonitor/LastUsedSettings.h"
-
 #include <cassert>
 #include <cstdio>
+
+#include "base/LocalTime.h"
+#include "urlmonitor/LastUsedSettings.h"
 
 namespace vantorel {
 

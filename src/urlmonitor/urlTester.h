@@ -1,5 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "base/Date.h"
 #include "base/Logger.h"
 #include "platform/Dialogs.h"
@@ -10,14 +18,6 @@
 #include "urlmonitor/URLMonitorHost.h"
 #include "urlmonitor/URLMonitorProbe.h"
 #include "urlmonitor/URLMonitorSettings.h"
-
-#include <cstdint>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace vantorel {
 

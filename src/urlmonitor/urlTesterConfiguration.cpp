@@ -1,9 +1,8 @@
 // The configuration side of a URL Monitor: fields, menus, the location question, the lock notice
 // and applying saved configurations.
-#include "urlmonitor/urlTester.h"
-
 #include "urlmonitor/LastUsedSettings.h"
 #include "urlmonitor/URLFields.h"
+#include "urlmonitor/urlTester.h"
 
 namespace vantorel {
 
@@ -51,8 +50,9 @@ void urlTester::askUserToVerifySecondaryURLisOnTheInternet()
 {
     AlertRequest alert;
     alert.messageText = "Verify URL Location";
-    alert.informativeText = "Since the Primary URL is on the Internet, please double check to make sure the Secondary "
-                            "URL is on the Internet also.  (Not on a private network)";
+    alert.informativeText =
+        "Since the Primary URL is on the Internet, please double check to make sure the Secondary "
+        "URL is on the Internet also.  (Not on a private network)";
     alert.buttons = {"OK"};
     context_.dialogs.runModalAlert(alert);
     setSecondaryURLLocation(locationTag(true));
@@ -185,8 +185,9 @@ void urlTester::notifyURL_and_ProtocolControlsLocked()
     if (!sessionLocked) {
         AlertRequest alert;
         alert.messageText = "URL Fields & Protocol Type Menu Now Locked";
-        alert.informativeText = "The URL fields are locked after a session is begun to ensure a consistent test "
-                                "baseline.  To use different URLs, open a new URL Monitor from the File menu.";
+        alert.informativeText =
+            "The URL fields are locked after a session is begun to ensure a consistent test "
+            "baseline.  To use different URLs, open a new URL Monitor from the File menu.";
         alert.buttons = {"OK"};
         context_.dialogs.runModalAlert(alert);
         sessionLocked = true;
@@ -207,8 +208,9 @@ void urlTester::takeEmailAlertTargets(const pl::Dict& dict, bool suppressUserDia
     } else if (!suppressUserDialogs && config_.emailAlertTargets.size() >= 2) {
         AlertRequest alert;
         alert.messageText = "Do you want to clear the entered email addresses?";
-        alert.informativeText = "The config you are setting has no email addresses, but this URL Monitor already "
-                                "contains data in the Email Addresses field.";
+        alert.informativeText =
+            "The config you are setting has no email addresses, but this URL Monitor already "
+            "contains data in the Email Addresses field.";
         alert.buttons = {"Clear Email Addresses", "Keep Existing"};
         alert.unattendedButton = 1;
         take = context_.dialogs.runModalAlert(alert) == kAlertFirstButtonReturn;
@@ -234,7 +236,8 @@ void urlTester::setConfigWithDict(const pl::Dict& dict, bool suppressUserDialogs
     if (dict.contains(configkey::protocolType)) applyProtocolMode(config_.testProtocolIsPingNotHTTP);
     // The protocol picks its graph; a stored graph type overrides it.
     setGraphTypeFromPopup(dict.contains(configkey::graphType) ? graphTag : config_.graphTypeTag);
-    if (dict.contains(configkey::primaryURLisOnTheOpenInternet)) setPrimaryURLLocation(locationTag(config_.primaryURLisOnTheOpenInternet));
+    if (dict.contains(configkey::primaryURLisOnTheOpenInternet))
+        setPrimaryURLLocation(locationTag(config_.primaryURLisOnTheOpenInternet));
     if (dict.contains(configkey::secondaryURLisOnTheOpenInternet))
         setSecondaryURLLocation(locationTag(config_.secondaryURLisOnTheOpenInternet));
     controls_.primaryInternetItemVisible = config_.primaryURLisOnTheOpenInternet;

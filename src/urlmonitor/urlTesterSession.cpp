@@ -1,10 +1,9 @@
 // The session of a URL Monitor: saving it by hand and automatically, opening a whole session or
 // only its configuration, and the exports.
-#include "urlmonitor/urlTester.h"
-
 #include "traffic/NetworkHistoryFile.h"
 #include "urlmonitor/URLMonitorExports.h"
 #include "urlmonitor/URLMonitorSessionFile.h"
+#include "urlmonitor/urlTester.h"
 
 namespace vantorel {
 
@@ -176,7 +175,8 @@ void urlTester::exportTestResultsAsCSV()
     const std::optional<std::filesystem::path> chosen = context_.dialogs.runSavePanel(request);
     // Export failures report nothing.
     static const pl::Array kNoSamples;
-    if (chosen) writeTestResultsCSV(*chosen, testResults ? *testResults : kNoSamples, context_.host.use12HourTimeFormat());
+    if (chosen)
+        writeTestResultsCSV(*chosen, testResults ? *testResults : kNoSamples, context_.host.use12HourTimeFormat());
 }
 
 void urlTester::exportWebOutageLog()

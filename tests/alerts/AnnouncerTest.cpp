@@ -1,8 +1,9 @@
 #include "alerts/Announcer.h"
-#include "alerts/NotificationPolicy.h"
-#include "support/Fakes.h"
 
 #include <gtest/gtest.h>
+
+#include "alerts/NotificationPolicy.h"
+#include "support/Fakes.h"
 
 namespace vantorel {
 namespace {
@@ -48,7 +49,7 @@ TEST_F(AnnouncerTest, NotificationsFollowEachSourcesPolicy)
     }
 
     settings.connectionPolicy = 1;  // outages only
-    settings.monitorPolicy = 2;     // restorations only
+    settings.monitorPolicy = 2;  // restorations only
     announcer.notifyOutage(AnnouncementSource::InternetConnection, "down", "c");
     announcer.notifyRestoration(AnnouncementSource::InternetConnection, "up", "c");
     announcer.notifyOutage(AnnouncementSource::URLMonitor, "down", "m");

@@ -1,7 +1,8 @@
 #include "alerts/SpeechQueue.h"
-#include "support/VirtualRunLoop.h"
 
 #include <gtest/gtest.h>
+
+#include "support/VirtualRunLoop.h"
 
 namespace vantorel {
 namespace {

@@ -3,11 +3,11 @@
 // reader can tell that a file on disk comes whole from one save.
 //
 //   history_autosave_helper FOLDER
+#include <cstdio>
+
 #include "app/NetworkHistorySession.h"
 #include "support/Fakes.h"
 #include "traffic/HistoryFileSupport.h"
-
-#include <cstdio>
 
 using namespace vantorel;
 

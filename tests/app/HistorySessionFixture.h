@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/NetworkHistorySession.h"
-#include "traffic/HistoryFileSupport.h"
-#include "traffic/TrafficFixture.h"
-
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "app/NetworkHistorySession.h"
+#include "traffic/HistoryFileSupport.h"
+#include "traffic/TrafficFixture.h"
 
 namespace vantorel::test {
 
@@ -53,10 +53,7 @@ class HistorySessionFixture : public TrafficFixture {
 protected:
     HistorySessionFixture() { makeSession(); }
 
-    void makeSession()
-    {
-        session = std::make_unique<NetworkHistorySession>(platform_, settings, host);
-    }
+    void makeSession() { session = std::make_unique<NetworkHistorySession>(platform_, settings, host); }
 
     std::filesystem::path sessionsFolder() const { return env.files.layout().documentsDirectory / "Vantorel Sessions"; }
 
@@ -71,7 +68,8 @@ protected:
     InterfaceEntry& addInterface(const std::string& key, std::int64_t slotTotal, std::int64_t records, double seed,
                                  double displayed = 10.0)
     {
-        return monitor->masterNIClookup.insert_or_assign(key, makeHistoryEntry(key, slotTotal, records, seed, displayed))
+        return monitor->masterNIClookup
+            .insert_or_assign(key, makeHistoryEntry(key, slotTotal, records, seed, displayed))
             .first->second;
     }
 

@@ -1,21 +1,20 @@
 // A program killed with SIGKILL while it autosaves leaves the previous session file whole: the
 // helper saves a large history back to back and is killed at random moments; after every kill
 // the file on disk must load completely and come from one single save.
-#include "plist/XmlPlist.h"
-#include "support/Fakes.h"
-#include "traffic/NetworkHistoryFile.h"
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <random>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include "plist/XmlPlist.h"
+#include "support/Fakes.h"
+#include "traffic/NetworkHistoryFile.h"
 
 extern char** environ;
 
@@ -56,7 +55,8 @@ public:
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (lastSaved_ == 0 && std::chrono::steady_clock::now() < deadline) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd fd{readFd_, POLLIN, 0};
             if (::poll(&fd, 1, static_cast<int>(std::max<long long>(1, left.count()))) <= 0) continue;
             if (!readAvailable()) break;
@@ -68,8 +68,7 @@ public:
     long lastSaved()
     {
         pollfd fd{readFd_, POLLIN, 0};
-        while (::poll(&fd, 1, 0) > 0 && readAvailable()) {
-        }
+        while (::poll(&fd, 1, 0) > 0 && readAvailable()) {}
         return lastSaved_;
     }
 
@@ -78,8 +77,7 @@ public:
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
         int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
         pid_ = -1;
     }
 

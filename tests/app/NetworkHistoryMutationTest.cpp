@@ -1,14 +1,13 @@
 // A few hundred damaged copies of a real session file go through the loader: each one loads or
 // fails as a whole, never crashes, and never leaves the current history half replaced.
-#include "app/HistorySessionFixture.h"
-#include "plist/XmlPlist.h"
-
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <random>
 #include <sstream>
+
+#include "app/HistorySessionFixture.h"
+#include "plist/XmlPlist.h"
 
 namespace vantorel {
 namespace {
@@ -53,28 +52,34 @@ public:
             swapElementType(text);
             break;
         case 5:  // an extreme number
-            replaceElementText(text, "integer", {"-2", "-9223372036854775808", "18446744073709551615", "99999999999",
-                                                 "8", "0x7fffffffffffffff", "1e3", ""});
+            replaceElementText(text, "integer",
+                               {"-2", "-9223372036854775808", "18446744073709551615", "99999999999", "8",
+                                "0x7fffffffffffffff", "1e3", ""});
             break;
         case 6:  // a spoiled base64 line
             replaceInsideData(text);
             break;
         default:  // a key renamed
-            replaceElementText(text, "key", {"hgSampleSlotsAllocated", "hgSampleAddIndex", "vantorelVersion",
-                                             "hgUpSampleBufferData", "localName", "masterNIClookup", "x"});
+            replaceElementText(text, "key",
+                               {"hgSampleSlotsAllocated", "hgSampleAddIndex", "vantorelVersion", "hgUpSampleBufferData",
+                                "localName", "masterNIClookup", "x"});
             break;
         }
         return text;
     }
 
 private:
-    std::size_t pick(std::size_t bound) { return bound == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_); }
+    std::size_t pick(std::size_t bound)
+    {
+        return bound == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_);
+    }
 
     // Start of a random "<name>" element, or npos.
     std::size_t findElement(const std::string& text, const std::string& name)
     {
         std::vector<std::size_t> starts;
-        for (std::size_t at = text.find("<" + name + ">"); at != std::string::npos; at = text.find("<" + name + ">", at + 1))
+        for (std::size_t at = text.find("<" + name + ">"); at != std::string::npos;
+             at = text.find("<" + name + ">", at + 1))
             starts.push_back(at);
         return starts.empty() ? std::string::npos : starts[pick(starts.size())];
     }
@@ -145,11 +150,13 @@ protected:
             ASSERT_TRUE(entry.hasBuffers());
             EXPECT_EQ(entry.hgDownSampleBuffer.slotCount(), entry.hgSampleSlotsAllocated);
             EXPECT_EQ(entry.hgUpSampleBuffer.slotCount(), entry.hgSampleSlotsAllocated);
-            EXPECT_LE(entry.hgSampleSlotsAllocated, std::max(monitor->parameters.maxHistoryGraphSamples, monitor->parameters.hgSampleBufferIncrementSize));
+            EXPECT_LE(entry.hgSampleSlotsAllocated, std::max(monitor->parameters.maxHistoryGraphSamples,
+                                                             monitor->parameters.hgSampleBufferIncrementSize));
             EXPECT_GE(entry.hgSampleAddIndex, -1);
             EXPECT_LT(entry.hgSampleAddIndex, entry.hgSampleSlotsAllocated);
-            for (std::int32_t unit : {entry.metricMagnitudeUnitIndex, entry.currentDownUnitIndex, entry.currentUpUnitIndex,
-                                      entry.currentLargerUnitIndex, entry.realtimeMetricMagnitudeUnitIndex}) {
+            for (std::int32_t unit :
+                 {entry.metricMagnitudeUnitIndex, entry.currentDownUnitIndex, entry.currentUpUnitIndex,
+                  entry.currentLargerUnitIndex, entry.realtimeMetricMagnitudeUnitIndex}) {
                 EXPECT_GE(unit, 0);
                 EXPECT_LE(unit, 7);
             }

@@ -1,12 +1,11 @@
+#include <fstream>
+#include <gmock/gmock.h>
+
 #include "app/HistorySessionFixture.h"
 #include "app/RecordingMainInterface.h"
 #include "app/connectionStatus.h"
 #include "plist/XmlPlist.h"
 #include "traffic/NetworkHistoryFile.h"
-
-#include <gmock/gmock.h>
-
-#include <fstream>
 
 namespace vantorel {
 namespace {
@@ -104,7 +103,8 @@ TEST_F(NetworkHistorySessionTest, FirstLaunchChoosesTheProposedFolderCreatesItAn
     EXPECT_TRUE(std::filesystem::is_directory(sessionsFolder()));
     EXPECT_EQ(session->autosaveDirectoryURL, std::optional<std::filesystem::path>(sessionsFolder()));
     const std::string stored = sessionsFolder().string();
-    EXPECT_EQ(env.preferences.values["pre10_7_3_autosaveDirectory_as_NSData"], pl::Value(pl::Data(stored.begin(), stored.end())));
+    EXPECT_EQ(env.preferences.values["pre10_7_3_autosaveDirectory_as_NSData"],
+              pl::Value(pl::Data(stored.begin(), stored.end())));
     EXPECT_FALSE(session->askingForAutosaveDirectory);
     EXPECT_EQ(session->networkStatusHistoryAutosaveFilenumber, 1);
     EXPECT_TRUE(env.dialogs.alerts.empty());
@@ -129,7 +129,8 @@ TEST_F(NetworkHistorySessionTest, AFolderThatIsGoneIsSaidAndTheChoiceIsOfferedAg
     session->loadLastNetworkHistorySessionOrStartFresh();
     EXPECT_TRUE(env.log.contains("The autosave folder \"/gone\" no longer exists"));
     ASSERT_FALSE(host.statusLines.empty());
-    EXPECT_EQ(host.statusLines.back(), "The autosave folder \"/gone\" no longer exists. Choose another autosave folder.");
+    EXPECT_EQ(host.statusLines.back(),
+              "The autosave folder \"/gone\" no longer exists. Choose another autosave folder.");
 
     // Until the choice is made, an autosave says why it did not happen.
     session->autoSaveNetworkStatusHistory();
@@ -227,8 +228,10 @@ TEST_F(NetworkHistorySessionTest, PoliciesWithoutTheQuestion)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         saveSessionWithAMonitorForTheNextLaunch(c.policy);
-        if (c.autosaveOff) env.preferences.set("autosaveOff", true);
-        else env.preferences.remove("autosaveOff");
+        if (c.autosaveOff)
+            env.preferences.set("autosaveOff", true);
+        else
+            env.preferences.remove("autosaveOff");
         if (!c.fileExists) std::filesystem::remove(lastFile());
         session = nullptr;
         makeSession();
@@ -427,9 +430,9 @@ TEST_F(NetworkHistorySessionTest, LoadingShowsProgressAndCutsToTheCurrentCapacit
     EXPECT_DOUBLE_EQ(entry("eth0").hgDownSampleBuffer[431].value, test::historyRecord(1, 199'999, false).value);
     EXPECT_EQ(entry("wlan0").hgSampleSlotsAllocated, 20000);
     EXPECT_EQ(entry("wlan0").hgSampleAddIndex, 12345);
-    EXPECT_THAT(host.statusLines, ElementsAre(HasSubstr("Loading network history from \"big.vrnh\" ("),
-                                              HasSubstr("interface 1 of 2"), HasSubstr("interface 2 of 2"),
-                                              "Network history loaded from \"big.vrnh\""));
+    EXPECT_THAT(host.statusLines,
+                ElementsAre(HasSubstr("Loading network history from \"big.vrnh\" ("), HasSubstr("interface 1 of 2"),
+                            HasSubstr("interface 2 of 2"), "Network history loaded from \"big.vrnh\""));
 }
 
 // The controller end to end: a launch that samples, quits and autosaves, and a second launch
@@ -466,7 +469,8 @@ TEST(NetworkHistoryControllerTest, QuitSavesAndTheNextLaunchContinuesTheSession)
     controller.applicationDidFinishLaunching();
     env.runLoop.advance(0.2);
     ASSERT_FALSE(env.dialogs.alerts.empty());
-    EXPECT_EQ(env.dialogs.alerts.back().messageText, "Would you like to load the last saved network log or start fresh?");
+    EXPECT_EQ(env.dialogs.alerts.back().messageText,
+              "Would you like to load the last saved network log or start fresh?");
     const InterfaceEntry& en0 = controller.traffic().masterNIClookup.at("en0");
     EXPECT_GE(en0.hgSampleAddIndex, 8);
     // (Dates come back in whole seconds, as property-list dates hold them.)
@@ -517,7 +521,8 @@ TEST(NetworkHistoryControllerTest, ALateLoadKeepsThisLaunchsOutageEvents)
     env.runLoop.advance(0.2);
 
     std::vector<std::int64_t> types;
-    for (const pl::Value& event : controller.networkOutageLogEvents) types.push_back(event.find("logEntryType")->integerValue().value_or(0));
+    for (const pl::Value& event : controller.networkOutageLogEvents)
+        types.push_back(event.find("logEntryType")->integerValue().value_or(0));
     EXPECT_EQ(types, (std::vector<std::int64_t>{1, 2, 3, 1, 2}));
     EXPECT_NE(controller.outageLog().plainText().find("Connection Online"), std::string::npos);
 

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+#include <map>
+
 #include "app/PreferenceTables.h"
 #include "app/RecordingMainInterface.h"
 #include "app/connectionStatus.h"
 #include "support/Fakes.h"
-
-#include <gtest/gtest.h>
-#include <map>
 
 namespace vantorel {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/MainInterface.h"
-
 #include <string>
 #include <vector>
+
+#include "app/MainInterface.h"
 
 namespace vantorel::test {
 

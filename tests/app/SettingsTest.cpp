@@ -1,9 +1,9 @@
 #include "app/Settings.h"
-#include "support/Fakes.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
+
+#include "support/Fakes.h"
 
 namespace vantorel {
 namespace {

@@ -1,9 +1,9 @@
 #include "app/StatusLightFlicker.h"
-#include "support/VirtualRunLoop.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
+#include <gtest/gtest.h>
+
+#include "support/VirtualRunLoop.h"
 
 namespace vantorel {
 namespace {

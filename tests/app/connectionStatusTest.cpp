@@ -1,11 +1,12 @@
 #include "app/connectionStatus.h"
+
+#include <gtest/gtest.h>
+
 #include "app/RecordingMainInterface.h"
 #include "connection/TestRegime.h"
 #include "plist/XmlPlist.h"
 #include "support/Fakes.h"
 #include "support/OffMainThread.h"
-
-#include <gtest/gtest.h>
 
 namespace vantorel {
 namespace {
@@ -262,7 +263,8 @@ TEST(ConnectionStatusTables, TagTablesIgnoreUnknownTags)
     struct Case {
         std::int64_t tag;
         double interval, discovery;
-    } cases[] = {{1, 0.5, 30}, {3, 1.5, 120}, {4, 2.0, 180}, {7, 5.0, 600}, {8, 10.0, 10}, {0, 10.0, 10}, {9, 10.0, 10}, {-1, 10.0, 10}};
+    } cases[] = {{1, 0.5, 30},  {3, 1.5, 120}, {4, 2.0, 180}, {7, 5.0, 600},
+                 {8, 10.0, 10}, {0, 10.0, 10}, {9, 10.0, 10}, {-1, 10.0, 10}};
     for (const Case& test : cases) {
         c.setSampleIntervalFromTag(test.tag);
         c.setRouterDiscoveryIntervalFromTag(test.tag);
@@ -281,7 +283,8 @@ TEST(ConnectionStatusTables, HistoryCapacityFollowsTagAndInterval)
     struct Case {
         double interval;
         std::int64_t tag, samples;
-    } cases[] = {{2.0, 2, 1'296'000}, {10.0, 0, 8'640}, {2.0, 6, 23'328'000}, {2.0, 99, 23'328'000}, {0.5, 7, 124'416'000}};
+    } cases[] = {
+        {2.0, 2, 1'296'000}, {10.0, 0, 8'640}, {2.0, 6, 23'328'000}, {2.0, 99, 23'328'000}, {0.5, 7, 124'416'000}};
     for (const Case& test : cases) {
         c.traffic().parameters.testInterval = test.interval;
         c.set_maxHistoryGraphSamplesFromMenuTag(test.tag);
@@ -382,7 +385,10 @@ public:
     bool anyMonitorIsConnectionTesting() const override { return connectionTesting; }
     void tellAllURLMonitorsToTest() override { calls.push_back("test"); }
     void tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage() override { calls.push_back("reevaluate"); }
-    void setURLfailureOutageThreshhold(std::int64_t threshold) override { calls.push_back("threshold " + std::to_string(threshold)); }
+    void setURLfailureOutageThreshhold(std::int64_t threshold) override
+    {
+        calls.push_back("threshold " + std::to_string(threshold));
+    }
     std::vector<std::string> autosavingSessionFileNames() const override { return {}; }
     void loadMonitorFromSavedSessionURL(const std::string&, bool, bool) override {}
     void tellMonitorSessionsToStopAndAutosave() override { calls.push_back("stop"); }

@@ -1,9 +1,10 @@
 #include "base/AtomicFile.h"
-#include "support/Fakes.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include "support/Fakes.h"
 
 namespace vantorel {
 namespace {

@@ -1,11 +1,10 @@
 #include "base/LivenessToken.h"
 
-#include "support/VirtualRunLoop.h"
-
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <thread>
+
+#include "support/VirtualRunLoop.h"
 
 namespace vantorel {
 namespace {

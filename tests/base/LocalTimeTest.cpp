@@ -1,7 +1,8 @@
 #include "base/LocalTime.h"
-#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include "support/ScopedEnvironment.h"
 
 namespace vantorel {
 namespace {
@@ -46,7 +47,8 @@ TEST(LocalTimeTest, NamesAreEnglishWhenNoLocaleIsChosenOrItCannotBeLoaded)
 TEST(LocalTimeTest, NamesFollowTheTimeLocale)
 {
     for (const char* locale : {"de_DE.UTF-8", "el_GR.UTF-8"})
-        if (!test::timeLocaleIsInstalled(locale)) GTEST_SKIP() << locale << " is not installed (scripts/setup makes it)";
+        if (!test::timeLocaleIsInstalled(locale))
+            GTEST_SKIP() << locale << " is not installed (scripts/setup makes it)";
 
     struct Case {
         const char* what;

@@ -40,10 +40,11 @@ TEST(StderrLoggerTest, EveryMessageIsOnePrefixedLine)
         {LogLevel::Info, ""},
     };
     for (const auto& [level, text] : messages) log.log(level, text);
-    EXPECT_EQ(captured.text(), "vantorel: info: no session bus; notifications go to the log\n"
-                               "vantorel: warning: speech: Internet connection down. | It was up for 2 hours.\n"
-                               "vantorel: error: first | second\n"
-                               "vantorel: info: \n");
+    EXPECT_EQ(captured.text(),
+              "vantorel: info: no session bus; notifications go to the log\n"
+              "vantorel: warning: speech: Internet connection down. | It was up for 2 hours.\n"
+              "vantorel: error: first | second\n"
+              "vantorel: info: \n");
 }
 
 TEST(StderrLoggerTest, LevelsBelowTheMinimumAreDropped)

@@ -1,13 +1,11 @@
 #include "base/TaskQueue.h"
 
-#include <gtest/gtest.h>
-
-#include <pthread.h>
-
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <gtest/gtest.h>
 #include <memory>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 

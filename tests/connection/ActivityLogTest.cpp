@@ -1,10 +1,11 @@
 #include "connection/ActivityLog.h"
-#include "support/ScopedEnvironment.h"
-#include "support/VirtualRunLoop.h"
 
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+
+#include "support/ScopedEnvironment.h"
+#include "support/VirtualRunLoop.h"
 
 namespace vantorel {
 namespace {
@@ -37,19 +38,17 @@ TEST_F(ActivityLogTest, StampsIn12And24HourForms)
         const char* stamp;
     };
     const Case cases[] = {
-        {utc(2026, 3, 7, 15, 4, 5), false, "Mar 07 15:04:05 "},
-        {utc(2026, 3, 7, 15, 4, 5), true, "Mar 07 3:04:05 "},
-        {utc(2026, 12, 31, 0, 0, 9), false, "Dec 31 0:00:09 "},
-        {utc(2026, 12, 31, 0, 0, 9), true, "Dec 31 12:00:09 "},
+        {utc(2026, 3, 7, 15, 4, 5), false, "Mar 07 15:04:05 "}, {utc(2026, 3, 7, 15, 4, 5), true, "Mar 07 3:04:05 "},
+        {utc(2026, 12, 31, 0, 0, 9), false, "Dec 31 0:00:09 "}, {utc(2026, 12, 31, 0, 0, 9), true, "Dec 31 12:00:09 "},
         {utc(2026, 1, 1, 12, 30, 0), true, "Jan 01 12:30:00 "},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ActivityLog::stamp(c.date, c.use12Hour), c.stamp) << c.stamp;
+    for (const auto& c : cases) EXPECT_EQ(ActivityLog::stamp(c.date, c.use12Hour), c.stamp) << c.stamp;
 }
 
 TEST_F(ActivityLogTest, StampNamesTheMonthInTheTimeLocale)
 {
-    if (!test::timeLocaleIsInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/setup makes it)";
+    if (!test::timeLocaleIsInstalled("de_DE.UTF-8"))
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/setup makes it)";
     environment.setTimeLocale("de_DE.UTF-8");
     EXPECT_EQ(ActivityLog::stamp(utc(2026, 3, 7, 15, 4, 5), false), "Mär 07 15:04:05 ");
 }
@@ -66,8 +65,9 @@ TEST_F(ActivityLogTest, AppendsStampedLinesAtTheRunLoopsTimeAndTellsObservers)
     log.setUse12HourTimeFormat(true);
     log.activityLogEntry("\nSwitched to test regime: Default\n");
 
-    EXPECT_EQ(log.text(), "Mar 07 15:04:05 Sent ping URL request\n"
-                          "Mar 07 3:04:07 \nSwitched to test regime: Default\n\n");
+    EXPECT_EQ(log.text(),
+              "Mar 07 15:04:05 Sent ping URL request\n"
+              "Mar 07 3:04:07 \nSwitched to test regime: Default\n\n");
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].first, "Mar 07 3:04:07 \nSwitched to test regime: Default\n\n");
     EXPECT_FALSE(seen[1].second);

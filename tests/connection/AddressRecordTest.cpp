@@ -1,8 +1,8 @@
-#include "connection/connectionTester.h"
-
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+
+#include "connection/connectionTester.h"
 
 namespace vantorel {
 namespace {

@@ -1,13 +1,12 @@
-#include "ProbeTestSupport.h"
-
-#include <gtest/gtest.h>
-
 #include <cctype>
+#include <gtest/gtest.h>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "ProbeTestSupport.h"
 
 namespace vantorel {
 namespace {
@@ -26,15 +25,15 @@ TEST_F(ConnectionHttpProbingTest, TheRequestCarriesAFreshTokenAndNeverComesFromA
         EXPECT_EQ(request.method, method == 4 ? HttpMethod::Get : HttpMethod::Head);
         EXPECT_TRUE(std::regex_match(request.url, std::regex(R"(http://h1\.test\?uniqifyingToken=[a-zA-Z0-9]{20})")))
             << request.url;
-        EXPECT_EQ(request.headers, (HttpHeaderFields{{"Cache-Control", "no-cache, no-store, must-revalidate"},
-                                                     {"Expires", "0"}}));
+        EXPECT_EQ(request.headers,
+                  (HttpHeaderFields{{"Cache-Control", "no-cache, no-store, must-revalidate"}, {"Expires", "0"}}));
         EXPECT_EQ(request.userAgent, method == 3 ? "Probe/2.0" : "");
         EXPECT_EQ(request.timeout, 3.0);
         EXPECT_TRUE(request.bypassCache);
         EXPECT_EQ(tester->currentTestURL(), request.url);
-        EXPECT_EQ(lines(), (std::vector<std::string>{connectionTester::testMethodStatusLine(method), request.url,
-                                                     method == 4 ? "Sent HTTP URL request"
-                                                                 : "Sent HTTP header URL request"}));
+        EXPECT_EQ(lines(),
+                  (std::vector<std::string>{connectionTester::testMethodStatusLine(method), request.url,
+                                            method == 4 ? "Sent HTTP URL request" : "Sent HTTP header URL request"}));
     }
     // Every probe has its own token.
     std::set<std::string> urls;
@@ -126,9 +125,9 @@ TEST_F(ConnectionHttpProbingTest, AFailureCountsReportsAndLogsWithTheUrl)
         EXPECT_EQ(tester->consecutiveHTTPFailures(), 1);
         EXPECT_EQ(reports.reports, std::vector<std::string>{"failedURL"});
         // The failure, why, then the URL.
-        EXPECT_EQ(lines(), (std::vector<std::string>{method == 4 ? "HTTP URL request failed\n"
-                                                                 : "HTTP header URL request failed\n",
-                                                     "Error: Connection refused\n", url}));
+        EXPECT_EQ(lines(), (std::vector<std::string>{
+                               method == 4 ? "HTTP URL request failed\n" : "HTTP header URL request failed\n",
+                               "Error: Connection refused\n", url}));
         EXPECT_EQ(tester->nextConnectionTestDate()->timeIntervalSince(tp.runLoop.now()), 5.0);
         EXPECT_EQ(tester->currentConnectionTestIntervalSeconds(), 5.0);
     }
@@ -178,7 +177,7 @@ TEST_F(ConnectionHttpProbingTest, SmartModeTurnsToOneKindWhileTheOtherWorks)
         sent.push_back(runProbe());
     };
     step(false);  // HTTP
-    step(true);   // ping
+    step(true);  // ping
     step(false);
     step(true);
     EXPECT_FALSE(tester->onlyDoHTTPTests());
@@ -188,15 +187,15 @@ TEST_F(ConnectionHttpProbingTest, SmartModeTurnsToOneKindWhileTheOtherWorks)
     step(true);  // HTTP succeeds
     EXPECT_FALSE(tester->onlyDoHTTPTests());
     step(true);
-    EXPECT_EQ(sent, (std::vector<std::string>{"HEAD h1.test", "ping p1.test", "HEAD h2.test", "ping p2.test",
-                                              "HEAD h3.test", "HEAD h1.test", "HEAD h2.test", "ping p3.test",
-                                              "HEAD h3.test"}));
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{"HEAD h1.test", "ping p1.test", "HEAD h2.test", "ping p2.test", "HEAD h3.test",
+                                        "HEAD h1.test", "HEAD h2.test", "ping p3.test", "HEAD h3.test"}));
 
     // Pings failing four times while HTTP works: pings only, until a ping succeeds.
     createAndStart(0);
     sent = {sentSince(http.count() - 1, pings->queued.size())};
     for (int i = 0; i < 3; ++i) {
-        step(true);   // HTTP
+        step(true);  // HTTP
         step(false);  // ping
     }
     step(true);

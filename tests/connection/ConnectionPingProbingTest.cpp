@@ -1,11 +1,10 @@
-#include "ProbeTestSupport.h"
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "ProbeTestSupport.h"
 
 namespace vantorel {
 namespace {
@@ -91,11 +90,12 @@ TEST_F(ConnectionPingProbingTest, EachFailedOutcomeCountsReportsAndLogsItsLine)
     const Case cases[] = {
         {"unexpected reply", [](ProbeTest& t) { t.pingUnexpected(); }, "Unexpected ping reply\n", true, true, false},
         {"time-out", [](ProbeTest& t) { t.pingTimeout(); }, "Ping timed out\n", true, true, false},
-        {"failure",
-         [error](ProbeTest& t) { t.engineDelegate().pingDidFailWithError(t.engineToken, error); },
+        {"failure", [error](ProbeTest& t) { t.engineDelegate().pingDidFailWithError(t.engineToken, error); },
          "Ping failed.  Error: Permission denied\n", true, true, false},
         {"failure to send",
-         [error](ProbeTest& t) { t.engineDelegate().pingDidFailToSendPingWithSummary(t.engineToken, t.failedSummary(), error); },
+         [error](ProbeTest& t) {
+             t.engineDelegate().pingDidFailToSendPingWithSummary(t.engineToken, t.failedSummary(), error);
+         },
          "Ping failed to send: Permission denied\n", true, false, false},
         {"set-up error", [error](ProbeTest& t) { t.engineDelegate().pingReportPingSetupError(t.engineToken, error); },
          "Ping setup error\n", false, false, true},
@@ -164,11 +164,11 @@ TEST_F(ConnectionPingProbingTest, WithoutAnEngineTheProbeFailsAsASetUpErrorAndTe
 TEST_F(ConnectionPingProbingTest, RepliesGrowTheAddressListUntilTheHostListWasWalkedOnce)
 {
     createAndStart(2);
-    pingReply("192.0.2.1");                    // p1
+    pingReply("192.0.2.1");  // p1
     runProbe();
-    pingReply("p2.test");                      // an IPv6 reply names the host as queued
+    pingReply("p2.test");  // an IPv6 reply names the host as queued
     runProbe();
-    pingReply("192.0.2.3");                    // p3: the list wraps with this probe
+    pingReply("192.0.2.3");  // p3: the list wraps with this probe
     runProbe();
     pingReply("192.0.2.4");
     std::vector<std::string> addresses;
@@ -183,7 +183,7 @@ TEST_F(ConnectionPingProbingTest, RepliesGrowTheAddressListUntilTheHostListWasWa
     createAndStart(2);
     tester->invokeIP_AddressBasedTesting();
     pingReply("198.51.100.7");  // p1
-    runProbe();                 // 10.0.0.1
+    runProbe();  // 10.0.0.1
     pingReply("10.0.0.1");
     ASSERT_EQ(tester->pingIPAddressArray().size(), 3u);
     EXPECT_EQ(recordAddress(tester->pingIPAddressArray()[2]), "10.0.0.1");
@@ -197,7 +197,8 @@ TEST_F(ConnectionPingProbingTest, RepliesGrowTheAddressListUntilTheHostListWasWa
 TEST_F(ConnectionPingProbingTest, CountersStopAtTheLargestSignedValue)
 {
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    TestRegime regime{std::nullopt, connectionTester::urlDictArrayFromURLStringArray(names("h", ".test", 3)),
+    TestRegime regime{std::nullopt,
+                      connectionTester::urlDictArrayFromURLStringArray(names("h", ".test", 3)),
                       {AddressRecord{{"a", "p1.test"}, {"t", kMax}, {"s", kMax}, {"f", 7}},
                        AddressRecord{{"a", "p2.test"}, {"t", kMax}, {"s", 1}, {"f", kMax}}},
                       connectionTester::urlDictArrayFromURLStringArray(names("10.0.0.", "", 1))};

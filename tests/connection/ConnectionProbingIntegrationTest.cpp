@@ -2,6 +2,16 @@
 // The tester against real peers on loopback: the Qt HTTP client talking to the local test
 // server, and the ICMP engine pinging 127.0.0.1, on the Qt main loop the program uses.
 
+#include <QCoreApplication>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+#include <string>
+#include <sys/socket.h>
+#include <vector>
+
+#include "RecordingReports.h"
 #include "connection/connectionTester.h"
 #include "ping/IcmpSocket.h"
 #include "platform/qt/QtHttpClient.h"
@@ -10,18 +20,6 @@
 #include "support/Fakes.h"
 #include "support/LocalHttpServer.h"
 #include "support/QtEventWait.h"
-#include "RecordingReports.h"
-
-#include <QCoreApplication>
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <regex>
-#include <set>
-#include <string>
-#include <vector>
-
-#include <sys/socket.h>
 
 namespace vantorel {
 namespace {
@@ -43,8 +41,8 @@ protected:
     }
 
     // Starts a tester with testing on, probes every second, on a regime of these lists.
-    void start(std::int64_t method, const std::vector<std::string>& httpHosts, const std::vector<std::string>& pingHosts,
-               const std::vector<std::string>& addresses)
+    void start(std::int64_t method, const std::vector<std::string>& httpHosts,
+               const std::vector<std::string>& pingHosts, const std::vector<std::string>& addresses)
     {
         const TestRegime regime{std::nullopt, connectionTester::urlDictArrayFromURLStringArray(httpHosts),
                                 connectionTester::urlDictArrayFromURLStringArray(pingHosts),
@@ -76,9 +74,19 @@ protected:
     test::TestPlatform tp;
     QtRunLoop runLoop;
     QtHttpClient http{"Vantorel/test"};
-    Platform platform{runLoop,     tp.files,          tp.dialogs, tp.systemInfo, tp.powerEvents,
-                      tp.desktop,  tp.log,            tp.interfaceCounters,      http,
-                      tp.speech,   tp.notifier,       tp.internetReachability,   tp.wifiReachability};
+    Platform platform{runLoop,
+                      tp.files,
+                      tp.dialogs,
+                      tp.systemInfo,
+                      tp.powerEvents,
+                      tp.desktop,
+                      tp.log,
+                      tp.interfaceCounters,
+                      http,
+                      tp.speech,
+                      tp.notifier,
+                      tp.internetReachability,
+                      tp.wifiReachability};
     Settings settings{tp.preferences};
     ActivityLog log{runLoop};
     std::vector<std::string> lines;
@@ -115,8 +123,8 @@ TEST_F(ConnectionProbingIntegrationTest, BadHttpAnswersEachCountOnceAndTestingGo
         EXPECT_EQ(counter(record, "f"), 1 - expectedSuccesses[i]);
     }
     // The 404 is an answer: counted, logged, not reported.
-    EXPECT_EQ(reports.reports, (std::vector<std::string>{"goodURL", "failedURL", "failedURL", "failedURL", "failedURL",
-                                                         "goodURL"}));
+    EXPECT_EQ(reports.reports,
+              (std::vector<std::string>{"goodURL", "failedURL", "failedURL", "failedURL", "failedURL", "goodURL"}));
     EXPECT_EQ(count("Received Status Code: 404\n"), 1u);
     EXPECT_EQ(count("HTTP header URL request failed\n"), 4u);
     EXPECT_EQ(count("Sent HTTP header URL request"), paths.size());

@@ -1,11 +1,10 @@
-#include "ProbeTestSupport.h"
-#include "support/OffMainThread.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include "ProbeTestSupport.h"
+#include "support/OffMainThread.h"
 
 namespace vantorel {
 namespace {
@@ -58,7 +57,7 @@ TEST_F(ConnectionProbingTest, MethodsChooseTheirProbes)
     struct Case {
         std::int64_t method;
         const char* statusLine;
-        std::vector<std::string> byName;     // four probes, testing by host name
+        std::vector<std::string> byName;  // four probes, testing by host name
         std::vector<std::string> byAddress;  // three more, once the state machine asks for IPv4 probes
     };
     const std::vector<std::string> alternating{"HEAD h1.test", "ping p1.test", "HEAD h2.test", "ping p2.test"};
@@ -67,9 +66,13 @@ TEST_F(ConnectionProbingTest, MethodsChooseTheirProbes)
         {0, " • Testing Mode: Smart Ping & HTTP Header\n", alternating, byIPv4},
         {1, " • Testing Mode: Ping & HTTP Header\n", alternating, byIPv4},
         {2, " • Testing Mode: Ping Only\n", {"ping p1.test", "ping p2.test", "ping p3.test", "ping p1.test"}, byIPv4},
-        {3, " • Testing Mode: HTTP Header Only\n", {"HEAD h1.test", "HEAD h2.test", "HEAD h3.test", "HEAD h1.test"},
+        {3,
+         " • Testing Mode: HTTP Header Only\n",
+         {"HEAD h1.test", "HEAD h2.test", "HEAD h3.test", "HEAD h1.test"},
          {"HEAD h2.test", "HEAD h3.test", "HEAD h1.test"}},
-        {4, " • Testing Mode: HTTP Only\n", {"GET h1.test", "GET h2.test", "GET h3.test", "GET h1.test"},
+        {4,
+         " • Testing Mode: HTTP Only\n",
+         {"GET h1.test", "GET h2.test", "GET h3.test", "GET h1.test"},
          {"GET h2.test", "GET h3.test", "GET h1.test"}},
         {9, " • Testing Mode: Unrecognized\n", alternating, byIPv4},
     };
@@ -150,9 +153,9 @@ TEST_F(ConnectionProbingTest, EachListIsWalkedRoundRobinFromItsStart)
 
 TEST_F(ConnectionProbingTest, IntervalTagsAndTheirSeconds)
 {
-    const std::pair<std::int64_t, double> table[] = {{1, 10}, {2, 20},  {3, 30}, {4, 60}, {5, 120}, {6, 180},
+    const std::pair<std::int64_t, double> table[] = {{1, 10},  {2, 20},  {3, 30},  {4, 60}, {5, 120}, {6, 180},
                                                      {7, 240}, {8, 300}, {9, 600}, {10, 1}, {11, 2},  {12, 3},
-                                                     {13, 5}, {0, 60},  {14, 60}, {-1, 60}};
+                                                     {13, 5},  {0, 60},  {14, 60}, {-1, 60}};
     create();
     for (const auto& [tag, seconds] : table) {
         tester->handleConnectionTestIntervalPopup(tag);
@@ -192,7 +195,8 @@ TEST_F(ConnectionProbingTest, FullHttpRequestsAreNeverMoreFrequentThanEvery180Se
             EXPECT_EQ(view.selectedIntervalTag, c.selectedTag);
         }
         for (int tag : {1, 2, 3, 4, 5, 10, 11, 12, 13}) EXPECT_FALSE(view.intervalItemEnabled.at(tag)) << tag;
-        for (int tag : {6, 7, 8, 9}) EXPECT_FALSE(view.intervalItemEnabled.contains(tag) && !view.intervalItemEnabled[tag]);
+        for (int tag : {6, 7, 8, 9})
+            EXPECT_FALSE(view.intervalItemEnabled.contains(tag) && !view.intervalItemEnabled[tag]);
 
         // 60 s cannot be chosen while full requests are on.
         tester->handleConnectionTestIntervalPopup(4);
@@ -377,13 +381,37 @@ TEST_F(ConnectionProbingTest, EmptyListsAreSkippedOrSaidSo)
     const Case cases[] = {
         {"alternating, no HTTP hosts", 0, false, {}, three("p"), three("i"), "ping p1.test", ""},
         {"alternating, no ping hosts", 1, false, three("h"), {}, three("i"), "HEAD h1.test", ""},
-        {"HTTP only, no HTTP hosts", 3, false, {}, three("p"), three("i"), "",
+        {"HTTP only, no HTTP hosts",
+         3,
+         false,
+         {},
+         three("p"),
+         three("i"),
+         "",
          "No test addresses in the HTTP host name list of Test Regime Small; nothing sent\n"},
-        {"ping only, no ping hosts", 2, false, three("h"), {}, three("i"), "",
+        {"ping only, no ping hosts",
+         2,
+         false,
+         three("h"),
+         {},
+         three("i"),
+         "",
          "No test addresses in the ping host name list of Test Regime Small; nothing sent\n"},
-        {"alternating, no hosts at all", 1, false, {}, {}, three("i"), "",
+        {"alternating, no hosts at all",
+         1,
+         false,
+         {},
+         {},
+         three("i"),
+         "",
          "No test addresses in the HTTP host name list of Test Regime Small; nothing sent\n"},
-        {"address mode, no addresses", 0, true, three("h"), three("p"), {}, "",
+        {"address mode, no addresses",
+         0,
+         true,
+         three("h"),
+         three("p"),
+         {},
+         "",
          "No test addresses in the ping IP address list of Test Regime Small; nothing sent\n"},
     };
     for (const auto& c : cases) {

@@ -1,11 +1,12 @@
 #include "connection/ConnectionStateMachine.h"
-#include "support/Fakes.h"
-#include "connection/EnglishDuration.h"
-#include "support/ScopedEnvironment.h"
-#include "support/OffMainThread.h"
-#include "support/VirtualRunLoop.h"
 
 #include <gtest/gtest.h>
+
+#include "connection/EnglishDuration.h"
+#include "support/Fakes.h"
+#include "support/OffMainThread.h"
+#include "support/ScopedEnvironment.h"
+#include "support/VirtualRunLoop.h"
 
 namespace vantorel {
 namespace {
@@ -37,7 +38,10 @@ struct AnnouncementSwitches final : AnnouncementSettings {
 
 class RecordingEnvironment final : public ConnectionStateEnvironment, public ConnectionStateEffects {
 public:
-    explicit RecordingEnvironment(test::VirtualRunLoop& loop) : speech(loop), announcer(loop, speech, notifier, switches) {}
+    explicit RecordingEnvironment(test::VirtualRunLoop& loop)
+        : speech(loop), announcer(loop, speech, notifier, switches)
+    {
+    }
 
     // ConnectionStateEnvironment
     std::int64_t outageThreshold() const override { return threshold; }
@@ -124,11 +128,17 @@ TEST_F(StateMachineDeathTest, ReportsFromAnotherThreadFailAtOnce)
 
 TEST(EnglishDurationTest, FormsAtTheirBoundaries)
 {
-    const std::pair<double, const char*> cases[] = {
-        {0, "0 seconds."},           {59.9, "59 seconds."},         {120, "120 seconds."},
-        {121, "2 minutes, 1 seconds."}, {125, "2 minutes, 5 seconds."}, {180, "3 minutes."},
-        {3600, "60 minutes."},       {3601, "1 hours."},            {3700, "1 hours, 1 minutes."},
-        {7260, "2 hours, 1 minutes."}, {90061, "25 hours, 1 minutes."}};
+    const std::pair<double, const char*> cases[] = {{0, "0 seconds."},
+                                                    {59.9, "59 seconds."},
+                                                    {120, "120 seconds."},
+                                                    {121, "2 minutes, 1 seconds."},
+                                                    {125, "2 minutes, 5 seconds."},
+                                                    {180, "3 minutes."},
+                                                    {3600, "60 minutes."},
+                                                    {3601, "1 hours."},
+                                                    {3700, "1 hours, 1 minutes."},
+                                                    {7260, "2 hours, 1 minutes."},
+                                                    {90061, "25 hours, 1 minutes."}};
     for (const auto& [seconds, text] : cases) EXPECT_EQ(englishDurationString(seconds), text) << seconds;
 }
 
@@ -164,8 +174,8 @@ TEST_F(StateMachineTest, SeventhFailureMovesToDnsTestingThenThresholdIpFailuresD
     ASSERT_EQ(env.eventTypes().back(), 4);
     EXPECT_EQ(env.events.back().at("outageStartDate").asDate(), firstFailure);
     ASSERT_EQ(env.notifications().size(), 1u);
-    EXPECT_EQ(env.notifications()[0], (std::pair<std::string, std::string>{"Connection Outage Detected",
-                                                                         "Attempts to reach 13 servers have failed."}));
+    EXPECT_EQ(env.notifications()[0], (std::pair<std::string, std::string>{
+                                          "Connection Outage Detected", "Attempts to reach 13 servers have failed."}));
     EXPECT_EQ(env.monitorReevaluations, 1);
     // Announced one second after the declaration.
     EXPECT_TRUE(env.announced().empty());
@@ -192,9 +202,12 @@ TEST_F(StateMachineTest, OutageEndsWithDurationAndFailureCount)
     EXPECT_EQ(pl::integerMember(ended, "logEntryType"), 5);
     EXPECT_EQ(pl::integerMember(ended, "totalTestFailuresDuringOutage"), 14);
     const std::vector<std::string> announced = env.announced();
-    EXPECT_EQ(std::vector<std::string>(announced.begin() + static_cast<std::ptrdiff_t>(announcedBefore), announced.end()),
-              (std::vector<std::string>{"Network Up. Outage lasted 2 minutes, 5 seconds.\n14 tests failed during the outage."}));
-    EXPECT_EQ(env.notifications().back(), (std::pair<std::string, std::string>{"Connection Restored", "Server communication established."}));
+    EXPECT_EQ(
+        std::vector<std::string>(announced.begin() + static_cast<std::ptrdiff_t>(announcedBefore), announced.end()),
+        (std::vector<std::string>{
+            "Network Up. Outage lasted 2 minutes, 5 seconds.\n14 tests failed during the outage."}));
+    EXPECT_EQ(env.notifications().back(),
+              (std::pair<std::string, std::string>{"Connection Restored", "Server communication established."}));
     EXPECT_EQ(machine.urlFailureReports, 0u);
     EXPECT_FALSE(machine.networkOutageStartDate.has_value());
 }
@@ -330,7 +343,8 @@ TEST_F(StateMachineTest, RestoreEmailsGoOutOnlyWithTargets)
 
 TEST_F(StateMachineTest, RestoreEmailDatesNameDaysInTheTimeLocale)
 {
-    if (!test::timeLocaleIsInstalled("el_GR.UTF-8")) GTEST_SKIP() << "el_GR.UTF-8 is not installed (scripts/setup makes it)";
+    if (!test::timeLocaleIsInstalled("el_GR.UTF-8"))
+        GTEST_SKIP() << "el_GR.UTF-8 is not installed (scripts/setup makes it)";
     test::ScopedEnvironment environment;
     environment.set("TZ", "UTC").setTimeLocale("el_GR.UTF-8");
     tester.method = 3;

@@ -1,7 +1,8 @@
 #include "connection/OutageLog.h"
-#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include "support/ScopedEnvironment.h"
 
 namespace vantorel {
 namespace {
@@ -25,13 +26,16 @@ pl::Dict event(std::int64_t type, std::initializer_list<std::pair<const char*, p
 TEST_F(OutageLogTest, EntriesCarryStampTextAndColourNewestFirst)
 {
     log.connectionOutageLogEntryForEvent(event(1, {{"testingStartDate", Date(0)}}));
-    log.connectionOutageLogEntryForEvent(event(5, {{"outageStartDate", Date(100)}, {"outageEndDate", Date(3800)}, {"totalTestFailuresDuringOutage", 9}}));
+    log.connectionOutageLogEntryForEvent(event(
+        5, {{"outageStartDate", Date(100)}, {"outageEndDate", Date(3800)}, {"totalTestFailuresDuringOutage", 9}}));
     ASSERT_EQ(log.entries().size(), 2u);
-    EXPECT_EQ(log.entries()[0].text, "Network Up. Outage lasted 1 hours, 1 minutes.\n9 tests failed during the outage.\n\n");
+    EXPECT_EQ(log.entries()[0].text,
+              "Network Up. Outage lasted 1 hours, 1 minutes.\n9 tests failed during the outage.\n\n");
     EXPECT_EQ(log.entries()[0].colorName, "Network Up Outage Log");
     EXPECT_EQ(log.entries()[0].stamp, "Jan 01 1:03:20 AM \n");
-    EXPECT_EQ(log.plainText(), "Jan 01 1:03:20 AM \nNetwork Up. Outage lasted 1 hours, 1 minutes.\n9 tests failed during the outage.\n\n"
-                               "Jan 01 0:00:00 AM \nInternet Connection Testing Started\n\n");
+    EXPECT_EQ(log.plainText(),
+              "Jan 01 1:03:20 AM \nNetwork Up. Outage lasted 1 hours, 1 minutes.\n9 tests failed during the outage.\n\n"
+              "Jan 01 0:00:00 AM \nInternet Connection Testing Started\n\n");
 }
 
 TEST_F(OutageLogTest, StampFollowsTheTwelveHourSetting)
@@ -43,7 +47,8 @@ TEST_F(OutageLogTest, StampFollowsTheTwelveHourSetting)
 
 TEST_F(OutageLogTest, StampNamesMonthAndDayPeriodInTheTimeLocale)
 {
-    if (!test::timeLocaleIsInstalled("el_GR.UTF-8")) GTEST_SKIP() << "el_GR.UTF-8 is not installed (scripts/setup makes it)";
+    if (!test::timeLocaleIsInstalled("el_GR.UTF-8"))
+        GTEST_SKIP() << "el_GR.UTF-8 is not installed (scripts/setup makes it)";
     environment.setTimeLocale("el_GR.UTF-8");
     // 2001-03-07 21:04:05 UTC: the month stands on its own, so its stand-alone form.
     const Date march(((31 + 28 + 6) * 24 + 21) * 3600.0 + 4 * 60 + 5);
@@ -53,13 +58,18 @@ TEST_F(OutageLogTest, StampNamesMonthAndDayPeriodInTheTimeLocale)
 
 TEST_F(OutageLogTest, EveryTypeHasItsTextAndUnknownTypesNone)
 {
-    const std::pair<std::int64_t, const char*> texts[] = {
-        {2, "Connection Online"}, {3, "Internet Connection Testing Stopped"}, {4, "Connection Outage Detected"},
-        {7, "DNS is back online."}, {8, "IP traffic is flowing."}};
+    const std::pair<std::int64_t, const char*> texts[] = {{2, "Connection Online"},
+                                                          {3, "Internet Connection Testing Stopped"},
+                                                          {4, "Connection Outage Detected"},
+                                                          {7, "DNS is back online."},
+                                                          {8, "IP traffic is flowing."}};
     for (const auto& [type, text] : texts) EXPECT_EQ(OutageLog::textForEvent(event(type, {}))->text, text) << type;
     EXPECT_TRUE(OutageLog::textForEvent(event(6, {}))->text.starts_with("DNS Outage Detected - URL Domain Names"));
-    EXPECT_EQ(OutageLog::textForEvent(event(9, {{"outageStartDate", Date(0)}, {"outageEndDate", Date(61)}, {"totalTestFailuresDuringOutage", 1}}))->text,
-              "IP Traffic Detected. Outage lasted 61 seconds.\n1 tests failed during the outage.");
+    EXPECT_EQ(
+        OutageLog::textForEvent(
+            event(9, {{"outageStartDate", Date(0)}, {"outageEndDate", Date(61)}, {"totalTestFailuresDuringOutage", 1}}))
+            ->text,
+        "IP Traffic Detected. Outage lasted 61 seconds.\n1 tests failed during the outage.");
     EXPECT_FALSE(OutageLog::textForEvent(event(10, {})));
     EXPECT_FALSE(OutageLog::textForEvent(pl::Dict{}));
     // A record without its date is stamped with the time of display.

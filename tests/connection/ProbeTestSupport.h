@@ -1,5 +1,14 @@
 #pragma once
 
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RecordingReports.h"
+#include "RecordingTestRegimeView.h"
 #include "app/Settings.h"
 #include "connection/ConnectionReports.h"
 #include "connection/PingEngine.h"
@@ -8,16 +17,6 @@
 #include "plist/XmlPlist.h"
 #include "support/FakeHttpClient.h"
 #include "support/Fakes.h"
-#include "RecordingReports.h"
-#include "RecordingTestRegimeView.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
 
 namespace vantorel::test {
 
@@ -121,10 +120,7 @@ public:
     // last `clearLines()`.
     const std::vector<std::string>& lines() const { return lines_; }
     void clearLines() { lines_.clear(); }
-    bool logged(const std::string& line) const
-    {
-        return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
-    }
+    bool logged(const std::string& line) const { return std::find(lines_.begin(), lines_.end(), line) != lines_.end(); }
     std::size_t countLogged(const std::string& line) const
     {
         return static_cast<std::size_t>(std::count(lines_.begin(), lines_.end(), line));
@@ -187,7 +183,8 @@ public:
             sent = std::string(request.method == HttpMethod::Get ? "GET " : "HEAD ") +
                    request.url.substr(start, request.url.find('?') - start);
         }
-        if (pings->queued.size() > pingsBefore) sent += (sent.empty() ? "ping " : " + ping ") + pings->queued.back().host;
+        if (pings->queued.size() > pingsBefore)
+            sent += (sent.empty() ? "ping " : " + ping ") + pings->queued.back().host;
         return sent;
     }
     // Runs the clock to the next scheduled probe and says what it sent.

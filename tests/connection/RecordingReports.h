@@ -1,10 +1,10 @@
 #pragma once
 
-#include "connection/ConnectionReports.h"
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "connection/ConnectionReports.h"
 
 namespace vantorel::test {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "connection/TestRegimeView.h"
-
 #include <array>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "connection/TestRegimeView.h"
 
 namespace vantorel::test {
 

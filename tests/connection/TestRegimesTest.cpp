@@ -1,13 +1,13 @@
-#include "app/Settings.h"
-#include "connection/connectionTester.h"
-#include "plist/XmlPlist.h"
-#include "support/Fakes.h"
-#include "RecordingTestRegimeView.h"
-
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+
+#include "RecordingTestRegimeView.h"
+#include "app/Settings.h"
+#include "connection/connectionTester.h"
+#include "plist/XmlPlist.h"
+#include "support/Fakes.h"
 
 namespace vantorel {
 namespace {
@@ -243,8 +243,8 @@ TEST_F(TestRegimesTest, EditFillsTheEditorWithTheCurrentLists)
 
 TEST_F(TestRegimesTest, UnsafeNamesAreRefusedAndNothingIsWritten)
 {
-    const std::string cases[] = {"", ".", "..", "../escape", "a/b", std::string("a\0b", 3), ".hidden",
-                                 std::string(201, 'x'), "Default"};
+    const std::string cases[] = {
+        "", ".", "..", "../escape", "a/b", std::string("a\0b", 3), ".hidden", std::string(201, 'x'), "Default"};
     for (const auto& name : cases) {
         SCOPED_TRACE(name);
         tp.dialogs.alerts.clear();
@@ -325,7 +325,9 @@ TEST_F(TestRegimesTest, ChoosingOrFallingBackToDefaultForgetsTheStoredName)
 
 TEST_F(TestRegimesTest, ThePopupListsTheStoredRegimesAndLoadsOneFromASubfolder)
 {
-    const TestRegime regime{std::nullopt, {record("alpha.example", 3, 2, 1)}, {record("p.example", 0, 0, 0)},
+    const TestRegime regime{std::nullopt,
+                            {record("alpha.example", 3, 2, 1)},
+                            {record("p.example", 0, 0, 0)},
                             {record("192.0.2.1", 0, 0, 0)}};
     writeRegimeFile("Alpha", regime);
     writeRegimeFile("Nested/Beta", TestRegime{std::nullopt, {record("beta.example", 0, 0, 0)}, {}, {}});
@@ -543,7 +545,7 @@ TEST_F(TestRegimesTest, SetupShowsTheTestingControls)
     const Case cases[] = {
         {std::nullopt, std::nullopt, std::nullopt, 4, true, true},
         {1, 9, 0, 9, true, false},
-        {4, 2, 1, 6, false, true},   // full GET requests: at most every 180 s
+        {4, 2, 1, 6, false, true},  // full GET requests: at most every 180 s
         {4, 8, 1, 8, false, true},
         {4, 12, 1, 6, false, true},  // 3 s is too short as well
     };

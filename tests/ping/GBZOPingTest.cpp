@@ -2,19 +2,18 @@
 // or hand out a UDP socket, so nothing is sent anywhere.
 
 #include "ping/GBZOPing.h"
-#include "RecordingPingDelegate.h"
-#include "support/Fakes.h"
-#include "support/VirtualRunLoop.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <thread>
-
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
+
+#include "RecordingPingDelegate.h"
+#include "support/Fakes.h"
+#include "support/VirtualRunLoop.h"
 
 namespace vantorel::test {
 namespace {
@@ -185,7 +184,8 @@ TEST(PingErrorTest, DescriptionsAreInPlainWords)
         const char* message;
         const char* description;
     } cases[] = {
-        {0, "Host name resolution failed: Name or service not known", "Host name resolution failed: Name or service not known"},
+        {0, "Host name resolution failed: Name or service not known",
+         "Host name resolution failed: Name or service not known"},
         {13, "Permission denied", "Permission denied"},
         {13, "", "Permission denied"},
         {9, "No socket set up.", "No socket set up. (Bad file descriptor)"},

@@ -1,12 +1,11 @@
-#include "ping/GBZOPing.h"
 #include "ping/IcmpPacket.h"
-
-#include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
-
+#include <gtest/gtest.h>
 #include <netinet/in.h>
+
+#include "ping/GBZOPing.h"
 
 namespace vantorel::icmp {
 namespace {
@@ -40,8 +39,8 @@ Packet icmpMessage(const ReplyShape& shape)
 }
 
 // The same message behind an IPv4 header from `source` with `ttl`.
-Packet withIPv4Header(const Packet& message, std::array<std::uint8_t, 4> source = {127, 0, 0, 1},
-                      std::uint8_t ttl = 64, std::uint8_t headerWords = 5)
+Packet withIPv4Header(const Packet& message, std::array<std::uint8_t, 4> source = {127, 0, 0, 1}, std::uint8_t ttl = 64,
+                      std::uint8_t headerWords = 5)
 {
     Packet packet(headerWords * 4u, 0);
     packet[0] = static_cast<std::uint8_t>(0x40 | headerWords);
@@ -108,8 +107,8 @@ struct ReplyCase {
     int family;
     bool ipHeaderIncluded;
     Packet packet;
-    std::string source;           // recvfrom's sender
-    std::uint16_t sentSequence;   // the number of the request under way
+    std::string source;  // recvfrom's sender
+    std::uint16_t sentSequence;  // the number of the request under way
     ReplyVerdict verdict;
     std::optional<std::string> host = std::nullopt;
     std::optional<std::uint64_t> ttl = std::nullopt;
@@ -146,10 +145,10 @@ Packet reply6(std::uint8_t type, std::uint8_t code, std::uint16_t identifier)
 
 const std::vector<ReplyCase> kReplyCases = {
     // IPv4 from a raw socket: the IP header comes first, its TTL and source are the reply's.
-    {"v4HeaderValid", AF_INET, true, withIPv4Header(icmpMessage({})), "127.0.0.1", 7, ReplyVerdict::Valid,
-     "127.0.0.1", 64},
-    {"v4HeaderSourceFromHeader", AF_INET, true, withIPv4Header(icmpMessage({}), {127, 0, 0, 1}, 61, 5),
-     "127.0.0.1", 7, ReplyVerdict::Valid, "127.0.0.1", 61},
+    {"v4HeaderValid", AF_INET, true, withIPv4Header(icmpMessage({})), "127.0.0.1", 7, ReplyVerdict::Valid, "127.0.0.1",
+     64},
+    {"v4HeaderSourceFromHeader", AF_INET, true, withIPv4Header(icmpMessage({}), {127, 0, 0, 1}, 61, 5), "127.0.0.1", 7,
+     ReplyVerdict::Valid, "127.0.0.1", 61},
     {"v4HeaderShorterThan28", AF_INET, true, truncated(withIPv4Header(icmpMessage({})), 27), "127.0.0.1", 7,
      ReplyVerdict::Invalid},
     {"v4HeaderWrongChecksum", AF_INET, true, withIPv4Header(icmpMessage({.corruptChecksum = true})), "127.0.0.1", 7,
@@ -185,17 +184,14 @@ const std::vector<ReplyCase> kReplyCases = {
     // way, whatever the counter now says.
     {"seq99AfterWrap", AF_INET, false, icmpMessage({.sequence = 99}), "127.0.0.1", 99, ReplyVerdict::Valid,
      "127.0.0.1"},
-    {"seq0AfterWrap", AF_INET, false, icmpMessage({.sequence = 0}), "127.0.0.1", 0, ReplyVerdict::Valid,
-     "127.0.0.1"},
+    {"seq0AfterWrap", AF_INET, false, icmpMessage({.sequence = 0}), "127.0.0.1", 0, ReplyVerdict::Valid, "127.0.0.1"},
     {"seq99WhenZeroWasSent", AF_INET, false, icmpMessage({.sequence = 99}), "127.0.0.1", 0, ReplyVerdict::Invalid},
     {"seqStaleBelowSent", AF_INET, false, icmpMessage({.sequence = 5}), "127.0.0.1", 6, ReplyVerdict::Invalid},
     {"seqAheadOfSent", AF_INET, false, icmpMessage({.sequence = 8}), "127.0.0.1", 7, ReplyVerdict::Invalid},
-    {"seqHighByteDiffers", AF_INET, false, icmpMessage({.sequence = 0x0107}), "127.0.0.1", 7,
-     ReplyVerdict::Invalid},
+    {"seqHighByteDiffers", AF_INET, false, icmpMessage({.sequence = 0x0107}), "127.0.0.1", 7, ReplyVerdict::Invalid},
 
     // IPv6: type, code and identifier; the host stays as queued, the hop limit comes from the socket.
-    {"v6Valid", AF_INET6, false, reply6(kEchoReply6, 0, 0x1234), "::1", 7, ReplyVerdict::Valid, std::nullopt, 64,
-     64},
+    {"v6Valid", AF_INET6, false, reply6(kEchoReply6, 0, 0x1234), "::1", 7, ReplyVerdict::Valid, std::nullopt, 64, 64},
     {"v6Short", AF_INET6, false, Packet(7, kEchoReply6), "::1", 7, ReplyVerdict::Invalid},
     {"v6EchoRequestType", AF_INET6, false, reply6(kEchoRequest6, 0, 0x1234), "::1", 7, ReplyVerdict::Invalid},
     {"v6IPv4ReplyType", AF_INET6, false, reply6(kEchoReply4, 0, 0x1234), "::1", 7, ReplyVerdict::Invalid},

@@ -2,21 +2,20 @@
 // network and mount namespace first thing, see PrivateResolver.h): the time-out runs from the
 // start of the ping and covers the lookup, and nothing waits for a lookup the resolver holds.
 
-#include "ping/GBZOPing.h"
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "RecordingPingDelegate.h"
+#include "ping/GBZOPing.h"
 #include "support/BlockingRunLoop.h"
 #include "support/Fakes.h"
 #include "support/LocalDnsServer.h"
 #include "support/PrivateResolver.h"
 #include "support/Subprocess.h"
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <memory>
-#include <string>
-#include <thread>
-#include <vector>
 
 namespace vantorel::test {
 namespace {
@@ -47,7 +46,8 @@ protected:
             {"ip", "link", "set", "silent0", "up"},
             {"ip", "link", "set", "silent1", "up"},
             {"ip", "addr", "add", "198.51.100.1/24", "dev", "silent0"},
-            {"ip", "neigh", "replace", "198.51.100.2", "lladdr", "02:00:00:00:00:02", "dev", "silent0", "nud", "permanent"},
+            {"ip", "neigh", "replace", "198.51.100.2", "lladdr", "02:00:00:00:00:02", "dev", "silent0", "nud",
+             "permanent"},
             {"ip", "route", "add", "192.0.2.0/24", "via", "198.51.100.2"},
         };
         runCommand({"ip", "link", "del", "silent0"});  // left by an earlier test of this process
@@ -116,7 +116,8 @@ TEST_F(PingLookupTest, DestroyingTheEngineDuringALookupReturnsAtOnceWithoutCallb
     ping->setTimeout(30.0);
     ping->addPingToQueue("host.test", &delegate);
     // Nothing is posted while the lookup waits, so the loop would not look; poll the server.
-    for (int i = 0; i < 500 && dns->queries("host.test") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && dns->queries("host.test") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(dns->queries("host.test"), 1);
     const auto before = Clock::now();
     ping.reset();

@@ -2,22 +2,20 @@
 // from loopback through datagram and raw sockets, silent addresses routed to a black hole,
 // names that do not resolve, refused sockets.
 
-#include "ping/GBZOPing.h"
-#include "RecordingPingDelegate.h"
-#include "support/BlockingRunLoop.h"
-#include "support/Fakes.h"
-#include "support/NetworkNamespace.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <fstream>
-#include <mutex>
-
+#include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "RecordingPingDelegate.h"
+#include "ping/GBZOPing.h"
+#include "support/BlockingRunLoop.h"
+#include "support/Fakes.h"
+#include "support/NetworkNamespace.h"
 
 namespace vantorel::test {
 namespace {
@@ -124,8 +122,8 @@ protected:
     // kernel default), so root falls back to raw sockets.
     void useMode(SocketMode mode)
     {
-        const auto result = space_->setSysctl("net.ipv4.ping_group_range",
-                                              mode == SocketMode::Datagram ? "0 2147483647" : "1 0");
+        const auto result =
+            space_->setSysctl("net.ipv4.ping_group_range", mode == SocketMode::Datagram ? "0 2147483647" : "1 0");
         ASSERT_TRUE(result.ok()) << result.output;
     }
 
@@ -242,8 +240,16 @@ TEST_F(PingInNamespace, AnyHostTextEndsInExactlyOneFailureAndTheQueueGoesOn)
 {
     useMode(SocketMode::Datagram);
     const std::vector<std::string> badHosts = {
-        "", std::string(2000, 'a'), "::::", " ", "127.0.0.1 ", "host with spaces", "http://127.0.0.1/path",
-        std::string("127.0.0.1\0evil", 14), "999.1.1.1", "[::1]",
+        "",
+        std::string(2000, 'a'),
+        "::::",
+        " ",
+        "127.0.0.1 ",
+        "host with spaces",
+        "http://127.0.0.1/path",
+        std::string("127.0.0.1\0evil", 14),
+        "999.1.1.1",
+        "[::1]",
     };
     inside([&] {
         BlockingRunLoop loop;
@@ -296,7 +302,9 @@ TEST_P(SilentAddress, EndsAfterTheTimeoutThroughTheTimeoutCallback)
 }
 
 INSTANTIATE_TEST_SUITE_P(BlackHole, SilentAddress, ::testing::Values("192.0.2.1", "2001:db8::1"),
-                         [](const auto& paramInfo) { return std::string(paramInfo.param).find(':') != std::string::npos ? "IPv6" : "IPv4"; });
+                         [](const auto& paramInfo) {
+                             return std::string(paramInfo.param).find(':') != std::string::npos ? "IPv6" : "IPv4";
+                         });
 
 TEST_F(PingInNamespace, TimeoutOfZeroWaitsTwoSeconds)
 {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ping/GBZOPing.h"
-
 #include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
+
+#include "ping/GBZOPing.h"
 
 namespace vantorel::test {
 
@@ -34,15 +34,11 @@ public:
     {
         record(ping, Kind::Unexpected, summary, {});
     }
-    void pingDidFailToSendPingWithSummary(GBZOPing& ping, const GBPingSummary& summary,
-                                          const PingError& error) override
+    void pingDidFailToSendPingWithSummary(GBZOPing& ping, const GBPingSummary& summary, const PingError& error) override
     {
         record(ping, Kind::FailToSend, summary, error);
     }
-    void pingDidFailWithError(GBZOPing& ping, const PingError& error) override
-    {
-        record(ping, Kind::Fail, {}, error);
-    }
+    void pingDidFailWithError(GBZOPing& ping, const PingError& error) override { record(ping, Kind::Fail, {}, error); }
     void pingDidTimeoutWithSummary(GBZOPing& ping, const GBPingSummary& summary) override
     {
         record(ping, Kind::Timeout, summary, {});

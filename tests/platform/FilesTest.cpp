@@ -1,9 +1,10 @@
 #include "platform/Files.h"
-#include "support/Fakes.h"
 
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include "support/Fakes.h"
 
 namespace vantorel {
 namespace {
@@ -32,10 +33,7 @@ TEST(FilesTest, WalkSkipsHiddenEntriesAndExtrasFoldersInAnyCase)
     EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta"}));
 }
 
-TEST(FilesTest, WalkOfMissingFolderIsEmpty)
-{
-    EXPECT_TRUE(Files::walkFiles("/nonexistent/vantorel/folder").empty());
-}
+TEST(FilesTest, WalkOfMissingFolderIsEmpty) { EXPECT_TRUE(Files::walkFiles("/nonexistent/vantorel/folder").empty()); }
 
 TEST(FilesTest, AtomicWriteReplacesWholeFileAndLeavesNoTemporary)
 {

@@ -1,7 +1,8 @@
 #include "platform/HeadlessDialogs.h"
-#include "support/Fakes.h"
 
 #include <gtest/gtest.h>
+
+#include "support/Fakes.h"
 
 namespace vantorel {
 namespace {
@@ -10,7 +11,8 @@ TEST(HeadlessDialogsTest, AnswersUnattendedButtonAndLogsQuestionAndAnswer)
 {
     test::RecordingLogger log;
     HeadlessDialogs dialogs(log);
-    AlertRequest alert{"Display User Manual?", "The User Manual can be found under the Help menu.", {"Show", "Cancel"}, 1};
+    AlertRequest alert{
+        "Display User Manual?", "The User Manual can be found under the Help menu.", {"Show", "Cancel"}, 1};
     EXPECT_EQ(dialogs.runModalAlert(alert), kAlertFirstButtonReturn + 1);
     EXPECT_TRUE(log.contains("Display User Manual?"));
     EXPECT_TRUE(log.contains("\"Cancel\""));

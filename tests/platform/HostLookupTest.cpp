@@ -3,21 +3,20 @@
 // lookup asks the server, and an owner that gives a lookup up is never held by it.
 
 #include "platform/HostLookup.h"
-#include "support/LocalDnsServer.h"
-#include "support/PrivateResolver.h"
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/socket.h>
 #include <thread>
 #include <vector>
 
-#include <sys/socket.h>
+#include "support/LocalDnsServer.h"
+#include "support/PrivateResolver.h"
 
 namespace vantorel::test {
 namespace {
@@ -71,9 +70,15 @@ TEST(NumericHostAddress, AddressTextsNeedNoLookup)
         int family;  // 0: a name, or nothing
         const char* numeric;
     } cases[] = {
-        {"127.0.0.1", AF_INET, "127.0.0.1"},  {"198.18.2.1", AF_INET, "198.18.2.1"}, {"::1", AF_INET6, "::1"},
-        {"2001:DB8::1", AF_INET6, "2001:db8::1"}, {"127.1", AF_INET, "127.0.0.1"},  {"web01.test", 0, ""},
-        {"", 0, ""},                           {"[::1]", 0, ""},                    {"1.2.3.4 ", 0, ""},
+        {"127.0.0.1", AF_INET, "127.0.0.1"},
+        {"198.18.2.1", AF_INET, "198.18.2.1"},
+        {"::1", AF_INET6, "::1"},
+        {"2001:DB8::1", AF_INET6, "2001:db8::1"},
+        {"127.1", AF_INET, "127.0.0.1"},
+        {"web01.test", 0, ""},
+        {"", 0, ""},
+        {"[::1]", 0, ""},
+        {"1.2.3.4 ", 0, ""},
         {"localhost", 0, ""},
     };
     for (const auto& c : cases) {

@@ -1,10 +1,9 @@
+#include <gtest/gtest.h>
+#include <memory>
+
 #include "platform/LoggingNotifier.h"
 #include "platform/LoggingSpeech.h"
 #include "support/Fakes.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace vantorel {
 namespace {

@@ -1,12 +1,13 @@
 #include "platform/PlistPreferencesStore.h"
-#include "plist/XmlPlist.h"
-#include "support/Fakes.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
+
+#include "plist/XmlPlist.h"
+#include "support/Fakes.h"
 
 namespace vantorel {
 namespace {
@@ -21,10 +22,7 @@ std::string contentsOf(const fs::path& path)
     return text.str();
 }
 
-void writeText(const fs::path& path, std::string_view text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void writeText(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::vector<fs::path> corruptCopies(const fs::path& folder)
 {

@@ -1,12 +1,12 @@
 // Files we write load in Python's plistlib and files plistlib writes load here. Both sides build
 // the same values and compare values, not bytes.
-#include "plist/XmlPlist.h"
-#include "support/Fakes.h"
-#include "support/Subprocess.h"
-
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+
+#include "plist/XmlPlist.h"
+#include "support/Fakes.h"
+#include "support/Subprocess.h"
 
 namespace vantorel::pl {
 namespace {
@@ -96,13 +96,15 @@ Dict expectedValues()
     return Dict{
         {"integers", Array{0, 1, -1, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
                            std::uint64_t{1} << 63, std::numeric_limits<std::uint64_t>::max(), std::int64_t{1} << 32}},
-        {"reals", Array{0.0, 0.1, 1.0 / 3.0, 1e-300, 5e-324, 1.7976931348623157e308, 123456.789, -2.5, kInf, -kInf, 1e100}},
+        {"reals",
+         Array{0.0, 0.1, 1.0 / 3.0, 1e-300, 5e-324, 1.7976931348623157e308, 123456.789, -2.5, kInf, -kInf, 1e100}},
         {"negativeZero", -0.0},
         {"nan", std::numeric_limits<double>::quiet_NaN()},
         {"booleans", Array{true, false}},
         {"dates", Array{date(0), date(820000000), date(-978307200), date(-63113904000), date(-1)}},
         {"data", Array{Data{}, Data{0}, Data{'a', 'b'}, all, Data(1000), pattern(10000)}},
-        {"strings", Array{"", "plain", "&<>", "a & b < c > d ]]>", "Grüße, 漢字, 🙂", "tab\tand\nnewline", "  spaces  "}},
+        {"strings",
+         Array{"", "plain", "&<>", "a & b < c > d ]]>", "Grüße, 漢字, 🙂", "tab\tand\nnewline", "  spaces  "}},
         {"nested", Array{Array{1, Array{2, Dict{{"x", Array{}}, {"y", Dict{}}}}}, Dict{},
                          Dict{{"deeper", Dict{{"deepest", Array{true}}}}}}},
         {"key with &<> and ключ", "value"},

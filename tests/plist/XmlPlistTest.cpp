@@ -1,11 +1,12 @@
 #include "plist/XmlPlist.h"
-#include "support/Fakes.h"
 
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
 #include <sstream>
+
+#include "support/Fakes.h"
 
 namespace vantorel::pl {
 namespace {
@@ -67,14 +68,14 @@ TEST(XmlPlistTest, EveryTypeAndEdgeValueSurvivesARoundTrip)
         "line\nbreak\r\nand\rreturn",
         "Grüße, 漢字, emoji 🙂",
         Date(0.0),
-        Date(-978307200.0),           // the Unix epoch
-        Date(820000000.0),            // 2026
-        Date(-63113904000.0),         // year 1
+        Date(-978307200.0),  // the Unix epoch
+        Date(820000000.0),  // 2026
+        Date(-63113904000.0),  // year 1
         Data{},
         bytesOfLength(1),
         bytesOfLength(2),
         bytesOfLength(3),
-        bytesOfLength(57),            // exactly one line
+        bytesOfLength(57),  // exactly one line
         bytesOfLength(58),
         bytesOfLength(256 * 64),
         Array{},
@@ -106,28 +107,29 @@ TEST(XmlPlistTest, DatesKeepWholeSecondsRoundedDown)
 TEST(XmlPlistTest, WritesTheStandardDocumentForm)
 {
     const Dict dict{{"b", Array{1, 2.5}}, {"a", "x&y"}, {"c", Data{'h', 'i'}}, {"d", Dict{}}, {"e", true}};
-    EXPECT_EQ(toXmlString(dict),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-              "<plist version=\"1.0\">\n"
-              "<dict>\n"
-              "\t<key>a</key>\n"
-              "\t<string>x&amp;y</string>\n"
-              "\t<key>b</key>\n"
-              "\t<array>\n"
-              "\t\t<integer>1</integer>\n"
-              "\t\t<real>2.5</real>\n"
-              "\t</array>\n"
-              "\t<key>c</key>\n"
-              "\t<data>\n"
-              "\taGk=\n"
-              "\t</data>\n"
-              "\t<key>d</key>\n"
-              "\t<dict/>\n"
-              "\t<key>e</key>\n"
-              "\t<true/>\n"
-              "</dict>\n"
-              "</plist>\n");
+    EXPECT_EQ(
+        toXmlString(dict),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n"
+        "<dict>\n"
+        "\t<key>a</key>\n"
+        "\t<string>x&amp;y</string>\n"
+        "\t<key>b</key>\n"
+        "\t<array>\n"
+        "\t\t<integer>1</integer>\n"
+        "\t\t<real>2.5</real>\n"
+        "\t</array>\n"
+        "\t<key>c</key>\n"
+        "\t<data>\n"
+        "\taGk=\n"
+        "\t</data>\n"
+        "\t<key>d</key>\n"
+        "\t<dict/>\n"
+        "\t<key>e</key>\n"
+        "\t<true/>\n"
+        "</dict>\n"
+        "</plist>\n");
 }
 
 TEST(XmlPlistTest, TextXmlCannotCarryIsReplacedSoTheFileStaysReadable)
@@ -169,7 +171,8 @@ TEST(XmlPlistTest, ReadsTheFormsOtherWritersUse)
         {"<string>&#x1F642;&#233;&quot;&apos;</string>", "🙂é\"'"},
         {"<true> </true>", true},
         {"<dict><key>k</key><integer>1</integer><key>k</key><integer>2</integer></dict>", Dict{{"k", 2}}},
-        {"<dict>\n<!-- comment -->\n<key>z</key><false/><key>a</key><array/></dict>", Dict{{"z", false}, {"a", Array{}}}},
+        {"<dict>\n<!-- comment -->\n<key>z</key><false/><key>a</key><array/></dict>",
+         Dict{{"z", false}, {"a", Array{}}}},
     };
     for (const auto& [body, expected] : cases) EXPECT_EQ(parsed(body), expected) << body;
 
@@ -333,7 +336,8 @@ TEST(XmlPlistTest, StreamWriterGivesTheSameDocumentAsTheWholeValueWriter)
     ASSERT_TRUE(read) << read.error;
     EXPECT_EQ(*read.value, whole);
     // Whole lines are laid out as the value writer lays them out.
-    EXPECT_NE(toXmlString(whole).find(streamed.str().substr(streamed.str().find("<key>blob</key>"), 400)), std::string::npos);
+    EXPECT_NE(toXmlString(whole).find(streamed.str().substr(streamed.str().find("<key>blob</key>"), 400)),
+              std::string::npos);
 }
 
 TEST(XmlPlistTest, AtomicWriteReplacesTheFileAndLeavesNoTemporaryFiles)

@@ -1,10 +1,10 @@
 #include "program/ConfigFolderClaim.h"
-#include "support/Fakes.h"
-
-#include <unistd.h>
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/Fakes.h"
 
 namespace vantorel {
 namespace {

@@ -1,8 +1,9 @@
 #include "program/HeadlessLogWriter.h"
-#include "support/VirtualRunLoop.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
+
+#include "support/VirtualRunLoop.h"
 
 namespace vantorel {
 namespace {

@@ -1,19 +1,18 @@
 #include "program/InstanceActivation.h"
-#include "support/Fakes.h"
-#include "support/QtEventWait.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
+#include <QLocalServer>
+#include <QThread>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
-#include <QLocalServer>
-#include <QThread>
+#include "support/Fakes.h"
+#include "support/QtEventWait.h"
 
 namespace vantorel {
 namespace {
@@ -38,10 +37,13 @@ TEST(InstanceActivationTest, RequestReachesTheHolderOnTheMainThreadAndIsAnswered
     const QString name = activationSocketName(root.path() / "config", root.path().string());
     int activations = 0;
     QThread* activatedOn = nullptr;
-    ActivationServer server(name, [&] {
-        ++activations;
-        activatedOn = QThread::currentThread();
-    }, log);
+    ActivationServer server(
+        name,
+        [&] {
+            ++activations;
+            activatedOn = QThread::currentThread();
+        },
+        log);
     ASSERT_TRUE(server.listening()) << (log.lines.empty() ? "" : log.lines[0].second);
 
     EXPECT_TRUE(askWhileServing(name));
@@ -77,7 +79,8 @@ TEST(InstanceActivationTest, SocketLeftByACrashedHolderIsReplaced)
     ASSERT_TRUE(fs::exists(name.toStdString()));
 
     int activations = 0;
-    ActivationServer server(name, [&] { ++activations; }, log);
+    ActivationServer server(
+        name, [&] { ++activations; }, log);
     ASSERT_TRUE(server.listening());
     EXPECT_TRUE(askWhileServing(name));
     EXPECT_EQ(activations, 1);

@@ -15,15 +15,20 @@ TEST(StartBannerTest, NamesVersionFoldersRegimeMethodIntervalAndSwitch)
                              .testMethod = 0,
                              .intervalSeconds = 60,
                              .testing = false};
-    EXPECT_EQ(banner.text(), "vantorel 1.2.3 started; config folder \"/srv/vantorel/config\"; data folder "
-                             "\"/srv/vantorel/data dir\"; Test Regime \"Home, office\"; method 0 (smart); "
-                             "interval 60 s; testing off");
+    EXPECT_EQ(banner.text(),
+              "vantorel 1.2.3 started; config folder \"/srv/vantorel/config\"; data folder "
+              "\"/srv/vantorel/data dir\"; Test Regime \"Home, office\"; method 0 (smart); "
+              "interval 60 s; testing off");
 }
 
 TEST(StartBannerTest, EveryMethodByNumberAndShortName)
 {
     const std::pair<std::int64_t, const char*> methods[] = {
-        {0, "0 (smart)"}, {1, "1 (alternating)"}, {2, "2 (ping)"}, {3, "3 (http-header)"}, {4, "4 (http-get)"},
+        {0, "0 (smart)"},
+        {1, "1 (alternating)"},
+        {2, "2 (ping)"},
+        {3, "3 (http-header)"},
+        {4, "4 (http-get)"},
         // The tester alternates on a tag it does not know; the banner says so with the stored number.
         {7, "7 (alternating)"},
     };

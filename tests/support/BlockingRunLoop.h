@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/RunLoop.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -11,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "platform/RunLoop.h"
 
 namespace vantorel::test {
 
@@ -43,7 +43,7 @@ private:
     using Clock = std::chrono::steady_clock;
     friend class BlockingTimer;
 
-    void schedule(const std::shared_ptr<Entry>& entry);    // with mutex_ held
+    void schedule(const std::shared_ptr<Entry>& entry);  // with mutex_ held
     void unschedule(const std::shared_ptr<Entry>& entry);  // with mutex_ held
     // Takes the next item that is due by now, or returns false with `wakeAt` set to when to look again.
     bool takeDue(std::unique_lock<std::mutex>& lock, std::function<void()>& item, Clock::time_point& wakeAt);

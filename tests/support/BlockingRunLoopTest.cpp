@@ -1,8 +1,7 @@
 #include "support/BlockingRunLoop.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -18,10 +17,11 @@ TEST(BlockingRunLoop, RunsWorkPostedFromOtherThreadsOnTheCallingThreadInOrder)
     const auto self = std::this_thread::get_id();
     std::thread poster([&] {
         posterIsMain = loop.isMainThread();
-        for (int i = 0; i < 100; ++i) loop.post([&, i] {
-            offThread |= std::this_thread::get_id() != self || !loop.isMainThread();
-            seen.push_back(i);
-        });
+        for (int i = 0; i < 100; ++i)
+            loop.post([&, i] {
+                offThread |= std::this_thread::get_id() != self || !loop.isMainThread();
+                seen.push_back(i);
+            });
     });
     EXPECT_TRUE(loop.runUntil([&] { return seen.size() == 100; }, 5.0));
     poster.join();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/HttpClient.h"
-
 #include <memory>
 #include <vector>
+
+#include "platform/HttpClient.h"
 
 namespace vantorel::test {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/InterfaceCounters.h"
-
 #include <string>
 #include <vector>
+
+#include "platform/InterfaceCounters.h"
 
 namespace vantorel::test {
 
@@ -18,7 +18,8 @@ public:
     }
 
     // Sets (or adds) an interface's cumulative counters.
-    void set(const std::string& name, std::uint64_t received, std::uint64_t sent, const std::string& displayName = "Ethernet")
+    void set(const std::string& name, std::uint64_t received, std::uint64_t sent,
+             const std::string& displayName = "Ethernet")
     {
         for (InterfaceCounterReading& reading : interfaces) {
             if (reading.name == name) {

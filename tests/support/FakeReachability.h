@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Reachability.h"
-
 #include <string>
+
+#include "platform/Reachability.h"
 
 namespace vantorel::test {
 
@@ -12,7 +12,10 @@ public:
     explicit FakeReachability(std::string target = kDefaultRouteAddress) : target_(std::move(target)) {}
     const std::string& target() const override { return target_; }
     ReachabilityFlags flags() override { return current; }
-    void setChangeHandler(std::function<void(const ReachabilityFlags&)> handler) override { changed = std::move(handler); }
+    void setChangeHandler(std::function<void(const ReachabilityFlags&)> handler) override
+    {
+        changed = std::move(handler);
+    }
     void change(ReachabilityFlags flags)
     {
         current = std::move(flags);

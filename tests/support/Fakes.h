@@ -1,11 +1,5 @@
 #pragma once
 
-#include "platform/Platform.h"
-#include "platform/PreferencesStore.h"
-#include "support/FakeHttpClient.h"
-#include "support/FakeInterfaceCounters.h"
-#include "support/VirtualRunLoop.h"
-
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -13,6 +7,12 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
+#include "support/FakeHttpClient.h"
+#include "support/FakeInterfaceCounters.h"
+#include "support/VirtualRunLoop.h"
 
 namespace vantorel::test {
 
@@ -106,8 +106,14 @@ public:
         sleepHandler = std::move(willSleep);
         wakeHandler = std::move(didWake);
     }
-    void sleep(Date when) { if (sleepHandler) sleepHandler(when); }
-    void wake(Date when) { if (wakeHandler) wakeHandler(when); }
+    void sleep(Date when)
+    {
+        if (sleepHandler) sleepHandler(when);
+    }
+    void wake(Date when)
+    {
+        if (wakeHandler) wakeHandler(when);
+    }
     std::function<void(Date)> sleepHandler, wakeHandler;
 };
 
@@ -158,7 +164,10 @@ public:
     explicit FakeReachability(std::string target) : target_(std::move(target)) {}
     const std::string& target() const override { return target_; }
     ReachabilityFlags flags() override { return current; }
-    void setChangeHandler(std::function<void(const ReachabilityFlags&)> handler) override { handler_ = std::move(handler); }
+    void setChangeHandler(std::function<void(const ReachabilityFlags&)> handler) override
+    {
+        handler_ = std::move(handler);
+    }
     void change(ReachabilityFlags flags)
     {
         current = std::move(flags);
@@ -205,9 +214,8 @@ struct TestPlatform {
     FakeReachability wifiReachability{Reachability::kLinkLocalAddress};
     Platform platform()
     {
-        return Platform{runLoop, files,         dialogs, systemInfo, powerEvents,          desktop,         log,
-                        interfaceCounters,      http,    speech,     notifier,             internetReachability,
-                        wifiReachability};
+        return Platform{runLoop,           files, dialogs, systemInfo, powerEvents,          desktop,         log,
+                        interfaceCounters, http,  speech,  notifier,   internetReachability, wifiReachability};
     }
 };
 

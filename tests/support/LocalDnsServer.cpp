@@ -1,20 +1,19 @@
 #include "support/LocalDnsServer.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <deque>
-#include <optional>
-#include <vector>
-
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vantorel::test {
 
@@ -27,7 +26,10 @@ constexpr std::uint16_t kTypeA = 1;
 constexpr std::uint16_t kClassIn = 1;
 constexpr std::uint8_t kNoSuchName = 3;
 
-std::uint16_t read16(const Bytes& bytes, std::size_t at) { return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]); }
+std::uint16_t read16(const Bytes& bytes, std::size_t at)
+{
+    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
 void put16(Bytes& bytes, std::uint16_t value)
 {
     bytes.push_back(static_cast<std::uint8_t>(value >> 8));
@@ -50,8 +52,7 @@ std::optional<Question> parseQuery(const Bytes& packet)
         const std::size_t length = packet[at];
         if ((length & 0xc0) != 0 || at + 1 + length >= packet.size()) return std::nullopt;
         if (!question.name.empty()) question.name += '.';
-        for (std::size_t i = 0; i < length; ++i)
-            question.name += static_cast<char>(std::tolower(packet[at + 1 + i]));
+        for (std::size_t i = 0; i < length; ++i) question.name += static_cast<char>(std::tolower(packet[at + 1 + i]));
         at += 1 + length;
     }
     if (at + 5 > packet.size()) return std::nullopt;
@@ -157,7 +158,8 @@ void LocalDnsServer::serve()
         if (fds[1].revents != 0) return;
         while (!pending.empty() && pending.front().due <= Clock::now()) {
             const Pending& next = pending.front();
-            ::sendto(fd_, next.reply.data(), next.reply.size(), 0, reinterpret_cast<const sockaddr*>(&next.to), sizeof next.to);
+            ::sendto(fd_, next.reply.data(), next.reply.size(), 0, reinterpret_cast<const sockaddr*>(&next.to),
+                     sizeof next.to);
             pending.pop_front();
         }
         if ((fds[0].revents & POLLIN) == 0) continue;
@@ -165,7 +167,8 @@ void LocalDnsServer::serve()
         Bytes packet(1500);
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t received = ::recvfrom(fd_, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t received =
+            ::recvfrom(fd_, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (received <= 0) continue;
         packet.resize(static_cast<std::size_t>(received));
         const auto question = parseQuery(packet);
@@ -180,7 +183,8 @@ void LocalDnsServer::serve()
             delay = answerDelay_;
         }
         if (mode_ == Mode::Silent) continue;
-        const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
+        const auto due =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
         pending.push_back(Pending{due, answer(packet, *question, ipv4), from});
     }
 }

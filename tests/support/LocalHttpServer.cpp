@@ -1,16 +1,15 @@
 #include "support/LocalHttpServer.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
-
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,7 +32,10 @@ std::string trim(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
-[[noreturn]] void fail(const std::string& what) { throw std::runtime_error("LocalHttpServer: " + what + ": " + std::strerror(errno)); }
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::runtime_error("LocalHttpServer: " + what + ": " + std::strerror(errno));
+}
 
 }  // namespace
 
@@ -77,13 +79,15 @@ LocalHttpServer::LocalHttpServer(const std::string& address, std::uint16_t port)
         auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
         in6->sin6_family = AF_INET6;
         in6->sin6_port = htons(port);
-        if (inet_pton(AF_INET6, address.c_str(), &in6->sin6_addr) != 1) throw std::invalid_argument("bad address " + address);
+        if (inet_pton(AF_INET6, address.c_str(), &in6->sin6_addr) != 1)
+            throw std::invalid_argument("bad address " + address);
         length = sizeof(sockaddr_in6);
     } else {
         auto* in4 = reinterpret_cast<sockaddr_in*>(&storage);
         in4->sin_family = AF_INET;
         in4->sin_port = htons(port);
-        if (inet_pton(AF_INET, address.c_str(), &in4->sin_addr) != 1) throw std::invalid_argument("bad address " + address);
+        if (inet_pton(AF_INET, address.c_str(), &in4->sin_addr) != 1)
+            throw std::invalid_argument("bad address " + address);
         length = sizeof(sockaddr_in);
     }
     listenFd_ = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -95,7 +99,8 @@ LocalHttpServer::LocalHttpServer(const std::string& address, std::uint16_t port)
         fail("bind " + address);
     }
     getsockname(listenFd_, reinterpret_cast<sockaddr*>(&storage), &length);
-    port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+    port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                     : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
     if (pipe2(stopPipe_, O_CLOEXEC) != 0) {
         close(listenFd_);
         fail("pipe");
@@ -247,8 +252,7 @@ void LocalHttpServer::serve(int fd)
     case Kind::Garbage:
         sendAll(fd, response.body.empty() ? std::string("\x01\x02 this is not HTTP \xff\xfe\r\n\r\n") : response.body);
         break;
-    case Kind::CloseEarly:
-        break;
+    case Kind::CloseEarly: break;
     case Kind::CutBody: {
         const std::string whole = response.body.empty() ? std::string(1000, 'x') : response.body;
         sendAll(fd, statusAndHeaders(whole.size()) + whole.substr(0, whole.size() / 2));

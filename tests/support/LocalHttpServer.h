@@ -13,13 +13,13 @@ namespace vantorel::test {
 // How the server answers one path.
 struct ScriptedResponse {
     enum class Kind {
-        Normal,        // status line, headers and body; HEAD gets the headers only
-        Garbage,       // `body` as it is, no HTTP framing, then the connection closes
-        CloseEarly,    // the request is read and the connection closed without a byte
-        CutBody,       // headers announce the whole body, half of it is sent, then the close
+        Normal,  // status line, headers and body; HEAD gets the headers only
+        Garbage,  // `body` as it is, no HTTP framing, then the connection closes
+        CloseEarly,  // the request is read and the connection closed without a byte
+        CutBody,  // headers announce the whole body, half of it is sent, then the close
         RedirectLoop,  // 302 to `location`, which may lead back here
-        NeverAnswer,   // the request is read and the connection held open without an answer
-        Slow,          // headers at once, then one body byte every `delay` seconds
+        NeverAnswer,  // the request is read and the connection held open without an answer
+        Slow,  // headers at once, then one body byte every `delay` seconds
     };
     Kind kind = Kind::Normal;
     int status = 200;
@@ -29,7 +29,7 @@ struct ScriptedResponse {
     // RedirectLoop: the path the redirect names on this server, or any other text ("http://...",
     // "other/relative") sent as it is.
     std::string location;
-    double delay = 0.1;    // Slow: seconds between body bytes
+    double delay = 0.1;  // Slow: seconds between body bytes
 
     static ScriptedResponse ok(std::string body, std::string contentType = "text/plain");
     static ScriptedResponse withStatus(int status, std::string reason, std::string body = {});
@@ -40,7 +40,7 @@ struct ScriptedResponse {
 struct ReceivedRequest {
     std::string method;
     std::string target;  // path and query as sent
-    std::string path;    // the target without its query
+    std::string path;  // the target without its query
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
 

@@ -3,10 +3,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <thread>
-
 #include <fcntl.h>
 #include <sched.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vantorel::test {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "support/Subprocess.h"
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "support/Subprocess.h"
 
 namespace vantorel::test {
 

@@ -1,9 +1,7 @@
 #include "support/NetworkNamespace.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace vantorel::test {

@@ -4,15 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <vector>
-
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vantorel::test {
 

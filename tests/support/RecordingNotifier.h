@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/Notifier.h"
-
 #include <string>
 #include <vector>
+
+#include "platform/Notifier.h"
 
 namespace vantorel::test {
 

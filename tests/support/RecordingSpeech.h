@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/Speech.h"
-
 #include <string>
 #include <vector>
+
+#include "platform/Speech.h"
 
 namespace vantorel::test {
 

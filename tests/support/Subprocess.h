@@ -6,8 +6,8 @@
 namespace vantorel::test {
 
 struct CommandResult {
-    int exitStatus = -1;   // the exit code; -1 when the command could not run or was killed
-    std::string output;    // standard output and standard error together
+    int exitStatus = -1;  // the exit code; -1 when the command could not run or was killed
+    std::string output;  // standard output and standard error together
     bool started = false;  // false when the program could not be started at all (not installed)
     bool ok() const { return exitStatus == 0; }
 };

@@ -132,15 +132,13 @@ void VirtualRunLoop::advance(double seconds)
 {
     assert(seconds >= 0);
     const Date limit = now_.addingTimeInterval(seconds);
-    while (fireNextDueBy(limit)) {
-    }
+    while (fireNextDueBy(limit)) {}
     now_ = limit;
 }
 
 void VirtualRunLoop::runPending()
 {
-    while (fireNextDueBy(now_)) {
-    }
+    while (fireNextDueBy(now_)) {}
 }
 
 bool VirtualRunLoop::advanceUntil(const std::function<bool()>& condition, double limit, double step)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/RunLoop.h"
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,6 +8,8 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include "platform/RunLoop.h"
 
 namespace vantorel::test {
 

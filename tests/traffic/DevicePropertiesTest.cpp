@@ -1,9 +1,8 @@
-#include "traffic/TrafficFixture.h"
-#include "traffic/devicePropertiesManager.h"
+#include <gmock/gmock.h>
 
 #include "app/Settings.h"
-
-#include <gmock/gmock.h>
+#include "traffic/TrafficFixture.h"
+#include "traffic/devicePropertiesManager.h"
 
 namespace vantorel {
 namespace {
@@ -51,10 +50,13 @@ class DevicePropertiesTest : public test::TrafficFixture {
 protected:
     DevicePropertiesTest()
     {
-        monitor->userAssignedDevicePropertiesDict["192.168.1.1:5000"] = profile("b gateway", "UPnP_Device", "My Gateway", nullptr);
+        monitor->userAssignedDevicePropertiesDict["192.168.1.1:5000"] =
+            profile("b gateway", "UPnP_Device", "My Gateway", nullptr);
         monitor->userAssignedDevicePropertiesDict["10.0.0.1"] = profile("c router", "SNMP_Device", "Core", nullptr);
-        monitor->userAssignedDevicePropertiesDict["10.0.0.2#3"] = profile("a port", "SNMP_Interface", nullptr, "Uplink");
-        for (const char* key : {"192.168.1.1:5000", "10.0.0.1#1", "10.0.0.1#2", "10.0.0.2#3"}) sample(key, 100.0, 100.0);
+        monitor->userAssignedDevicePropertiesDict["10.0.0.2#3"] =
+            profile("a port", "SNMP_Interface", nullptr, "Uplink");
+        for (const char* key : {"192.168.1.1:5000", "10.0.0.1#1", "10.0.0.1#2", "10.0.0.2#3"})
+            sample(key, 100.0, 100.0);
     }
     Settings settings{env.preferences};
     FakeUPnP upnp;
@@ -75,8 +77,8 @@ TEST_F(DevicePropertiesTest, DeletingRestoresDefaultsRenamesAndStoresTheRest)
 {
     devicePropertiesManager manager(*monitor, settings, &upnp, &snmp);
     manager.deleteDeviceProfileButtonClick({0, 2});  // the SNMP interface and the SNMP device, last first
-    EXPECT_EQ(snmp.calls, (std::vector<std::string>{"revert device 10.0.0.1", "redisplay", "revert interface 10.0.0.2#3",
-                                                   "redisplay"}));
+    EXPECT_EQ(snmp.calls, (std::vector<std::string>{"revert device 10.0.0.1", "redisplay",
+                                                    "revert interface 10.0.0.2#3", "redisplay"}));
     EXPECT_EQ(entry("10.0.0.1#1").localName, "eth0 on router");
     EXPECT_EQ(entry("10.0.0.1#2").localName, "eth1 on router");
     EXPECT_EQ(entry("10.0.0.2#3").localName, "wan");

@@ -1,15 +1,15 @@
 #include "traffic/HistoryBuffers.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace vantorel {
 namespace {
 
-std::vector<SampleRecord> evenlySpaced(std::int64_t count, double firstStart, double spacing,
-                                       double (*valueOf)(std::int64_t) = [](std::int64_t) { return 1.0; })
+std::vector<SampleRecord> evenlySpaced(
+    std::int64_t count, double firstStart, double spacing,
+    double (*valueOf)(std::int64_t) = [](std::int64_t) { return 1.0; })
 {
     std::vector<SampleRecord> records;
     for (std::int64_t i = 0; i < count; ++i) {
@@ -27,8 +27,8 @@ TEST(BinarySearchTest, EndsExactHitsAndGapsInATenRecordBuffer)
         std::int64_t up, down;
     };
     const Case cases[] = {
-        {50.0, 0, 0},   {100.0, 0, 0}, {101.0, 1, 0}, {135.0, 4, 3},  {150.0, 5, 5},
-        {189.9, 9, 8},  {190.0, 9, 9}, {195.0, 10, 9}, {1e9, 10, 9},
+        {50.0, 0, 0},  {100.0, 0, 0}, {101.0, 1, 0},  {135.0, 4, 3}, {150.0, 5, 5},
+        {189.9, 9, 8}, {190.0, 9, 9}, {195.0, 10, 9}, {1e9, 10, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "traffic/InterfaceEntry.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include "traffic/InterfaceEntry.h"
 
 namespace vantorel::test {
 
@@ -17,13 +17,15 @@ inline SampleRecord historyRecord(double seed, std::int64_t index, bool upload)
 
 // An interface entry with buffers of `slotTotal` records of which the first `records` are filled
 // (add index records - 1), shown on the history graph for `displayed` seconds.
-inline InterfaceEntry makeHistoryEntry(const std::string& name, std::int64_t slotTotal, std::int64_t records, double seed,
-                                       double displayed = 10.0)
+inline InterfaceEntry makeHistoryEntry(const std::string& name, std::int64_t slotTotal, std::int64_t records,
+                                       double seed, double displayed = 10.0)
 {
     InterfaceEntry entry;
     entry.localName = name;
-    entry.hgDownSampleBuffer = SampleBuffer(std::calloc(static_cast<std::size_t>(slotTotal), sizeof(SampleRecord)), slotTotal);
-    entry.hgUpSampleBuffer = SampleBuffer(std::calloc(static_cast<std::size_t>(slotTotal), sizeof(SampleRecord)), slotTotal);
+    entry.hgDownSampleBuffer =
+        SampleBuffer(std::calloc(static_cast<std::size_t>(slotTotal), sizeof(SampleRecord)), slotTotal);
+    entry.hgUpSampleBuffer =
+        SampleBuffer(std::calloc(static_cast<std::size_t>(slotTotal), sizeof(SampleRecord)), slotTotal);
     entry.hgSampleSlotsAllocated = slotTotal;
     entry.hgSampleAddIndex = records - 1;
     entry.durationDisplayedOnHG = displayed;

@@ -1,14 +1,13 @@
 #include "traffic/HistoryGraphModel.h"
 
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <set>
+#include <vector>
+
 #include "support/Fakes.h"
 #include "traffic/HistoryFileSupport.h"
 #include "traffic/TrafficFixture.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <set>
-#include <vector>
 
 namespace vantorel {
 namespace {
@@ -71,7 +70,8 @@ TEST_F(DrawBufferTest, EmptyHistoryNoViewAndOneRecord)
 TEST_F(DrawBufferTest, WindowOutsideTheDataGivesEmptyDrawBuffers)
 {
     InterfaceEntry e = emptyHistory(100);
-    fillHistory(e, 50, [](std::int64_t i) { return static_cast<double>(i); }, 86400.0);  // ended a day ago
+    fillHistory(
+        e, 50, [](std::int64_t i) { return static_cast<double>(i); }, 86400.0);  // ended a day ago
     graph.hgGraphWidthPercentage = 0.1;
     graph.hgScrollPercentage = 1.0;  // the newest tenth of the time: after every record
     generate(e);
@@ -112,8 +112,10 @@ TEST_F(DrawBufferTest, LongSpanKeepsItsPeaksWhateverTheProcessorCount)
         EXPECT_GE(indexes.size(), 840u);
         EXPECT_LE(indexes.size(), 852u);
         EXPECT_TRUE(std::is_sorted(indexes.begin(), indexes.end()));
-        for (std::int64_t spike : spikes) EXPECT_NE(std::find(indexes.begin(), indexes.end(), spike), indexes.end()) << spike;
-        const std::vector<std::int64_t> up(graph.hgUpDrawBuffer.begin(), graph.hgUpDrawBuffer.begin() + (graph.hgDrawAddIndex + 1));
+        for (std::int64_t spike : spikes)
+            EXPECT_NE(std::find(indexes.begin(), indexes.end(), spike), indexes.end()) << spike;
+        const std::vector<std::int64_t> up(graph.hgUpDrawBuffer.begin(),
+                                           graph.hgUpDrawBuffer.begin() + (graph.hgDrawAddIndex + 1));
         EXPECT_EQ(up, indexes);  // upload values are half the download ones: same peaks
         EXPECT_FALSE(env.log.contains("Index pair error"));
         EXPECT_EQ(beeps, 0);

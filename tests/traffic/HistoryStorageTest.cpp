@@ -1,9 +1,8 @@
-#include "traffic/TrafficFixture.h"
-
-#include <gmock/gmock.h>
-
 #include <algorithm>
+#include <gmock/gmock.h>
 #include <set>
+
+#include "traffic/TrafficFixture.h"
 
 namespace vantorel {
 namespace {
@@ -70,7 +69,7 @@ TEST_F(HistoryPolicyTest, CapacityCutKeepsTheNewestOnePercentOfTheNewCapacity)
 {
     InterfaceEntry& big = makeEntry("big", 100001, 100001);
     InterfaceEntry& single = makeEntry("single", 50000, 1);  // one record: left as it is
-    InterfaceEntry& small = makeEntry("small", 10000, 500);   // within the capacity
+    InterfaceEntry& small = makeEntry("small", 10000, 500);  // within the capacity
     monitor->parameters.maxHistoryGraphSamples = 43200;
     storage().cutSampleBuffersToCapacity();
     EXPECT_EQ(big.hgSampleSlotsAllocated, 43200);
@@ -96,7 +95,8 @@ TEST_F(HistoryPolicyTest, BadInputToDropAndExpandIsLoggedAndAnswersNone)
     EXPECT_EQ(graph().selectedRawArrayIndex, -1);
 
     EXPECT_FALSE(storage().expandHG_DataBuffer(e.hgDownSampleBuffer, 0, 200));
-    EXPECT_TRUE(env.log.contains("Invalid input to expandHG_DataBuffer, hgSampleSlotsToAllocate: 200 hgSampleAddIndex: 0"));
+    EXPECT_TRUE(
+        env.log.contains("Invalid input to expandHG_DataBuffer, hgSampleSlotsToAllocate: 200 hgSampleAddIndex: 0"));
     SampleBuffer fresh = storage().expandHG_DataBuffer(none, 10, 200);
     EXPECT_EQ(fresh.slotCount(), 200);
     EXPECT_TRUE(env.log.contains("Memory not allocated as expected in expandHG_DataBuffer"));

@@ -1,13 +1,13 @@
-#include "plist/XmlPlist.h"
-#include "traffic/HistoryFileSupport.h"
 #include "traffic/NetworkHistoryFile.h"
-#include "traffic/TrafficFixture.h"
-
-#include <gmock/gmock.h>
 
 #include <cstring>
 #include <functional>
+#include <gmock/gmock.h>
 #include <limits>
+
+#include "plist/XmlPlist.h"
+#include "traffic/HistoryFileSupport.h"
+#include "traffic/TrafficFixture.h"
 
 namespace vantorel {
 namespace {
@@ -24,10 +24,7 @@ pl::Data bytesOf(const SampleBuffer& buffer, std::int64_t records)
     return pl::Data(begin, begin + records * 24);
 }
 
-bool sameRecord(const SampleRecord& a, const SampleRecord& b)
-{
-    return std::memcmp(&a, &b, sizeof(SampleRecord)) == 0;
-}
+bool sameRecord(const SampleRecord& a, const SampleRecord& b) { return std::memcmp(&a, &b, sizeof(SampleRecord)) == 0; }
 
 class NetworkHistoryFileTest : public TrafficFixture {
 protected:
@@ -162,7 +159,8 @@ TEST_F(NetworkHistoryFileTest, SaveAndLoadGiveBackTheSameEntriesRecordsAndEvents
 
 // The root of a file holding one interface "eth0" with `slotTotal` slots, add index
 // `addIndex` and the given payloads.
-pl::Dict rootWith(std::int64_t slotTotal, std::int64_t addIndex, std::optional<pl::Data> down, std::optional<pl::Data> up)
+pl::Dict rootWith(std::int64_t slotTotal, std::int64_t addIndex, std::optional<pl::Data> down,
+                  std::optional<pl::Data> up)
 {
     pl::Dict entry{{"localName", "Ethernet"},
                    {"hgSampleSlotsAllocated", slotTotal},
@@ -228,12 +226,14 @@ TEST_F(NetworkHistoryFileTest, ShortOrMissingDataIsReadAsFarAsItGoesAndTheAddInd
         {"add index past the end", 50, 80, payload(50, 1, false), payload(50, 1, true), 30000, 50, 49, 50, 50},
         {"empty history", 50, -1, payload(50, 1, false), payload(50, 1, true), 30000, 50, -1, 50, 50},
         {"no slots", 0, 5, payload(5, 1, false), payload(5, 1, true), 30000, 10000, -1, 0, 0},
-        {"short data, then cut", 100000, 99999, payload(2000, 1, false), payload(3000, 1, true), 43200, 43200, 431, 432, 432},
+        {"short data, then cut", 100000, 99999, payload(2000, 1, false), payload(3000, 1, true), 43200, 43200, 431, 432,
+         432},
         {"one record above the capacity", 50000, 0, payload(1, 1, false), payload(1, 1, true), 43200, 43200, 0, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NetworkHistoryLoadResult loaded = networkHistoryFromDict(rootWith(c.slotTotal, c.addIndex, c.down, c.up), options(c.capacity));
+        NetworkHistoryLoadResult loaded =
+            networkHistoryFromDict(rootWith(c.slotTotal, c.addIndex, c.down, c.up), options(c.capacity));
         ASSERT_TRUE(loaded) << loaded.error;
         const InterfaceEntry& e = loaded.contents->masterNIClookup.at(0).second;
         EXPECT_EQ(e.hgSampleSlotsAllocated, c.expectedSlots);
@@ -246,8 +246,9 @@ TEST_F(NetworkHistoryFileTest, ShortOrMissingDataIsReadAsFarAsItGoesAndTheAddInd
                                         : 0;
         for (std::int64_t i = 0; i < e.hgSampleSlotsAllocated; ++i) {
             const SampleRecord zero{0, 0, 0};
-            ASSERT_TRUE(sameRecord(e.hgDownSampleBuffer[i],
-                                   i < c.downRecords ? historyRecord(1, offset + i, false) : zero)) << i;
+            ASSERT_TRUE(
+                sameRecord(e.hgDownSampleBuffer[i], i < c.downRecords ? historyRecord(1, offset + i, false) : zero))
+                << i;
             ASSERT_TRUE(sameRecord(e.hgUpSampleBuffer[i], i < c.upRecords ? historyRecord(1, offset + i, true) : zero))
                 << i;
         }
@@ -275,11 +276,13 @@ TEST_F(NetworkHistoryFileTest, EveryProblemFailsTheWholeLoadWithAMessage)
         bool onlyWithData = false;  // a configuration-only load accepts it
     };
     const Case cases[] = {
-        {"other format tag", changed([](pl::Dict& r) { r["vantorelVersion"] = "VRLog_3"; }), "\"VRLog_3\" is not \"VRLog_4\""},
+        {"other format tag", changed([](pl::Dict& r) { r["vantorelVersion"] = "VRLog_3"; }),
+         "\"VRLog_3\" is not \"VRLog_4\""},
         {"no format tag", changed([](pl::Dict& r) { r.erase("vantorelVersion"); }), "no format tag"},
         {"format tag not a string", changed([](pl::Dict& r) { r["vantorelVersion"] = 4; }), "not a string"},
         {"no interface table", changed([](pl::Dict& r) { r.erase("masterNIClookup"); }), "no interface table", true},
-        {"table not a dictionary", changed([](pl::Dict& r) { r["masterNIClookup"] = pl::Array{}; }), "not a dictionary"},
+        {"table not a dictionary", changed([](pl::Dict& r) { r["masterNIClookup"] = pl::Array{}; }),
+         "not a dictionary"},
         {"entry not a dictionary", changed([](pl::Dict& r) { (*r["masterNIClookup"].asDict())["eth0"] = "x"; }),
          "interface \"eth0\": the entry is not a dictionary"},
         {"slot count a string", withGoodFirst(changed([&](pl::Dict& r) { entry(r)["hgSampleSlotsAllocated"] = "10"; })),
@@ -299,17 +302,20 @@ TEST_F(NetworkHistoryFileTest, EveryProblemFailsTheWholeLoadWithAMessage)
          changed([&](pl::Dict& r) { entry(r)["hgSampleSlotsAllocated"] = std::uint64_t{1} << 63; }), "out of range"},
         {"unit index out of the tables", changed([&](pl::Dict& r) { entry(r)["currentDownUnitIndex"] = 8; }),
          "not a unit index"},
-        {"32-bit key out of range", changed([&](pl::Dict& r) { entry(r)["samplesSinceDataDetected"] = std::int64_t{1} << 40; }),
-         "out of range"},
+        {"32-bit key out of range",
+         changed([&](pl::Dict& r) { entry(r)["samplesSinceDataDetected"] = std::int64_t{1} << 40; }), "out of range"},
         {"real key a string", changed([&](pl::Dict& r) { entry(r)["durationDisplayedOnHG"] = "5"; }), "not a number"},
-        {"name not a string", changed([&](pl::Dict& r) { entry(r)["localName"] = 1; }), "\"localName\" is not a string"},
-        {"router key not a string", changed([&](pl::Dict& r) { entry(r)["ip_Interface"] = pl::Dict{}; }), "\"ip_Interface\""},
+        {"name not a string", changed([&](pl::Dict& r) { entry(r)["localName"] = 1; }),
+         "\"localName\" is not a string"},
+        {"router key not a string", changed([&](pl::Dict& r) { entry(r)["ip_Interface"] = pl::Dict{}; }),
+         "\"ip_Interface\""},
         {"buffer not data", withGoodFirst(changed([&](pl::Dict& r) { entry(r)["hgUpSampleBufferData"] = "AAAA"; })),
          "\"hgUpSampleBufferData\" is not data"},
         {"events not an array", changed([](pl::Dict& r) { r["networkOutageLogEvents"] = pl::Dict{}; }), "not an array"},
         {"event not a dictionary", changed([](pl::Dict& r) { r["networkOutageLogEvents"] = pl::Array{1}; }),
          "other than a dictionary"},
-        {"monitor list not an array", changed([](pl::Dict& r) { r["URLMonitorSessionFilenames"] = "x"; }), "not an array"},
+        {"monitor list not an array", changed([](pl::Dict& r) { r["URLMonitorSessionFilenames"] = "x"; }),
+         "not an array"},
         {"monitor name not a string", changed([](pl::Dict& r) { r["URLMonitorSessionFilenames"] = pl::Array{2}; }),
          "other than a string"},
     };
@@ -342,7 +348,8 @@ TEST_F(NetworkHistoryFileTest, FilesWrittenElsewhereAreReadAsFarAsTheyMakeSense)
     entry["currentDownUnitIndex"] = 1.0;
     entry["realtimeGraphPeakIndex"] = -0.5;
     entry.erase("durationDisplayedOnHG");  // missing numbers read as 0
-    root["URLMonitorSessionFilenames"] = pl::Array{"file:///home/user/Vantorel%20Sessions/URL%20Monitor%20Session%201.vrms"};
+    root["URLMonitorSessionFilenames"] =
+        pl::Array{"file:///home/user/Vantorel%20Sessions/URL%20Monitor%20Session%201.vrms"};
 
     NetworkHistoryLoadResult loaded = networkHistoryFromDict(root, options());
     ASSERT_TRUE(loaded) << loaded.error;

@@ -1,15 +1,14 @@
 // Network history files we write load in Python's plistlib with every key and with data of
 // "hgSampleSlotsAllocated" x 24 bytes, and files plistlib writes with the same keys load here,
 // also when it writes every number as a real.
+#include <cstring>
+#include <gmock/gmock.h>
+
 #include "plist/XmlPlist.h"
 #include "support/Fakes.h"
 #include "support/Subprocess.h"
 #include "traffic/HistoryFileSupport.h"
 #include "traffic/NetworkHistoryFile.h"
-
-#include <gmock/gmock.h>
-
-#include <cstring>
 
 namespace vantorel {
 namespace {
@@ -185,9 +184,11 @@ TEST_F(NetworkHistoryPythonTest, FilesPlistlibWritesLoadHere)
                                       [&item](const auto& loadedItem) { return loadedItem.first == item.key; });
             ASSERT_NE(found, loaded.contents->masterNIClookup.end());
             const InterfaceEntry& entry = found->second;
-            const InterfaceEntry expected = test::makeHistoryEntry(item.name, item.slotTotal, item.addIndex + 1, item.seed);
+            const InterfaceEntry expected =
+                test::makeHistoryEntry(item.name, item.slotTotal, item.addIndex + 1, item.seed);
             pl::Dict expectedRecord = interfaceEntryRecord(expected);
-            if (std::string_view(item.key).find('#') != std::string_view::npos) expectedRecord["ip_Interface"] = item.key;
+            if (std::string_view(item.key).find('#') != std::string_view::npos)
+                expectedRecord["ip_Interface"] = item.key;
             EXPECT_EQ(interfaceEntryRecord(entry), expectedRecord);
             ASSERT_EQ(entry.hgDownSampleBuffer.slotCount(), item.slotTotal);
             EXPECT_EQ(std::memcmp(entry.hgDownSampleBuffer.data(), expected.hgDownSampleBuffer.data(),

@@ -1,7 +1,6 @@
 #include "traffic/SpeedUnits.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 namespace vantorel {
@@ -15,13 +14,9 @@ TEST(SpeedUnitsTest, UnitIndexAndValueAtTheBoundaries)
         double value;
     };
     const Case cases[] = {
-        {0.0, 0, 0.0},
-        {100.0, 0, 0.8},
-        {125000.0, 0, 1000.0},         // exactly 1,000,000 bits stays in kilobits
-        {125001.0, 1, 1.000008},
-        {125000000.0, 1, 1000.0},
-        {125000001.0, 2, 1.000000008},
-        {1.25e24, 7, 10.0},
+        {0.0, 0, 0.0},           {100.0, 0, 0.8},          {125000.0, 0, 1000.0},  // exactly 1,000,000 bits stays in
+                                                                                   // kilobits
+        {125001.0, 1, 1.000008}, {125000000.0, 1, 1000.0}, {125000001.0, 2, 1.000000008}, {1.25e24, 7, 10.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytesPerSecond);

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "support/FakeInterfaceCounters.h"
-#include "support/Fakes.h"
-#include "traffic/TrafficMonitor.h"
-
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "support/FakeInterfaceCounters.h"
+#include "support/Fakes.h"
+#include "traffic/TrafficMonitor.h"
 
 namespace vantorel::test {
 

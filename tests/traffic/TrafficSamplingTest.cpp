@@ -1,8 +1,8 @@
+#include <gmock/gmock.h>
+
+#include "support/OffMainThread.h"
 #include "traffic/SpeedUnits.h"
 #include "traffic/TrafficFixture.h"
-#include "support/OffMainThread.h"
-
-#include <gmock/gmock.h>
 
 namespace vantorel {
 namespace {
@@ -39,8 +39,8 @@ protected:
     void runRounds(int rounds)
     {
         for (int i = 0; i < rounds; ++i) {
-            std::unique_ptr<Timer> statTimer =
-                env.runLoop.scheduleTimer(monitor->parameters.testInterval, false, [this] { monitor->getSamplesFromNetworkDevices(); });
+            std::unique_ptr<Timer> statTimer = env.runLoop.scheduleTimer(
+                monitor->parameters.testInterval, false, [this] { monitor->getSamplesFromNetworkDevices(); });
             env.runLoop.advance(monitor->parameters.testInterval);
         }
     }
@@ -94,8 +94,8 @@ TEST_F(SamplingRoundTest, CounterDecreaseCountsAsNoTrafficForThatDirection)
 TEST_F(SamplingRoundTest, SixtyFourBitCountersAndSilentOrZeroInterfaces)
 {
     counters.set("eth0", 10'000'000'000ull, 0);
-    counters.set("wlan0", 0, 0);        // both counters zero: skipped
-    counters.set("eth1", 100, 100);     // no change: not reported
+    counters.set("wlan0", 0, 0);  // both counters zero: skipped
+    counters.set("eth1", 100, 100);  // no change: not reported
     runRounds(1);
     counters.add("eth0", 6'000'000'000ull, 0);  // more than 2^32 in one interval
     runRounds(1);
@@ -247,8 +247,8 @@ TEST_F(ProcessSampleTest, AutomaticChoiceOfTheDisplayedInterface)
         bool chosen;
     };
     const Case cases[] = {
-        {"en0", 0, true},   {"en0", 4, true},   {"en0", 5, false}, {"en1", 9, false}, {"en1", 10, true},
-        {"en2", 19, false}, {"en2", 20, true},  {"eth0", 21, false}, {"eth0", 22, true}, {"en0", 9, false},
+        {"en0", 0, true},   {"en0", 4, true},  {"en0", 5, false},   {"en1", 9, false},  {"en1", 10, true},
+        {"en2", 19, false}, {"en2", 20, true}, {"eth0", 21, false}, {"eth0", 22, true}, {"en0", 9, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key + " at " + std::to_string(c.count));
@@ -293,7 +293,9 @@ TEST_F(ProcessSampleTest, DisplayedInterfaceGetsViewingTimeAndTheStatusItemTexts
 // Displayed means: the interface's menu tag is the selected tag, 0 included.
 TEST_F(ProcessSampleTest, AnInterfaceWithoutMenuItemIsDisplayedOnlyWhileNothingIsChosen)
 {
-    auto silence = [&] { monitor->processTrafficSampleForNetKey("silent", 0.0, 0.0, 2.0, env.runLoop.now(), std::nullopt); };
+    auto silence = [&] {
+        monitor->processTrafficSampleForNetKey("silent", 0.0, 0.0, 2.0, env.runLoop.now(), std::nullopt);
+    };
     // Nothing chosen: the silent interface (which never gets a menu item) is the displayed one.
     for (int i = 0; i < 3; ++i) silence();
     EXPECT_EQ(entry("silent").menuTag, 0);

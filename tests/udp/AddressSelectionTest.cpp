@@ -1,8 +1,9 @@
 #include "udp/AddressSelection.h"
-#include "udp/HostResolver.h"
 
 #include <gtest/gtest.h>
 #include <netdb.h>
+
+#include "udp/HostResolver.h"
 
 namespace vantorel {
 namespace {
@@ -47,19 +48,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SelectionCase{"FirstResolvedWithoutPreference", {"::1", "127.0.0.1"}, {}, "::1", nullptr},
         SelectionCase{"FirstResolvedIPv4", {"10.0.0.1", "::1"}, {}, "10.0.0.1", nullptr},
-        SelectionCase{"PreferIPv4", {"::1", "10.0.0.1", "10.0.0.2"}, {true, true, Preference::IPv4}, "10.0.0.1",
-                      nullptr},
-        SelectionCase{"PreferIPv6", {"10.0.0.1", "fe80::1", "::1"}, {true, true, Preference::IPv6}, "fe80::1",
-                      nullptr},
-        SelectionCase{"PreferenceFallsBackToOtherFamily", {"10.0.0.1"}, {true, true, Preference::IPv6}, "10.0.0.1",
-                      nullptr},
-        SelectionCase{"IPv6DisabledSkipsIPv6", {"::1", "10.0.0.1"}, {true, false, Preference::None}, "10.0.0.1",
-                      nullptr},
-        SelectionCase{"IPv6DisabledOnlyIPv6", {"::1"}, {true, false, Preference::None}, nullptr,
+        SelectionCase{
+            "PreferIPv4", {"::1", "10.0.0.1", "10.0.0.2"}, {true, true, Preference::IPv4}, "10.0.0.1", nullptr},
+        SelectionCase{"PreferIPv6", {"10.0.0.1", "fe80::1", "::1"}, {true, true, Preference::IPv6}, "fe80::1", nullptr},
+        SelectionCase{
+            "PreferenceFallsBackToOtherFamily", {"10.0.0.1"}, {true, true, Preference::IPv6}, "10.0.0.1", nullptr},
+        SelectionCase{
+            "IPv6DisabledSkipsIPv6", {"::1", "10.0.0.1"}, {true, false, Preference::None}, "10.0.0.1", nullptr},
+        SelectionCase{"IPv6DisabledOnlyIPv6",
+                      {"::1"},
+                      {true, false, Preference::None},
+                      nullptr,
                       "IPv6 has been disabled and DNS lookup found no IPv4 address(es)."},
-        SelectionCase{"IPv4DisabledOnlyIPv4", {"10.0.0.1"}, {false, true, Preference::None}, nullptr,
+        SelectionCase{"IPv4DisabledOnlyIPv4",
+                      {"10.0.0.1"},
+                      {false, true, Preference::None},
+                      nullptr,
                       "IPv4 has been disabled and DNS lookup found no IPv6 address(es)."},
-        SelectionCase{"BothDisabled", {"10.0.0.1"}, {false, false, Preference::None}, nullptr,
+        SelectionCase{"BothDisabled",
+                      {"10.0.0.1"},
+                      {false, false, Preference::None},
+                      nullptr,
                       "Both IPv4 and IPv6 have been disabled. Must enable at least one protocol first."},
         SelectionCase{"NothingResolved", {}, {}, nullptr, "DNS lookup found no address(es)."}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });

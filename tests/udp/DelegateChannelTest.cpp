@@ -1,14 +1,13 @@
 #include "udp/DelegateChannel.h"
-#include "udp/GCDAsyncUdpSocket.h"
-#include "udp/WorkerPool.h"
-
-#include "UdpTestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
+
+#include "UdpTestSupport.h"
+#include "udp/GCDAsyncUdpSocket.h"
+#include "udp/WorkerPool.h"
 
 namespace vantorel {
 namespace {

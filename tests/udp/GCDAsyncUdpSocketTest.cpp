@@ -1,15 +1,14 @@
 #include "udp/GCDAsyncUdpSocket.h"
-#include "udp/WorkerPool.h"
-
-#include "UdpTestSupport.h"
-#include "support/BlockingRunLoop.h"
-
-#include <gtest/gtest.h>
-#include <netdb.h>
 
 #include <cerrno>
 #include <chrono>
+#include <gtest/gtest.h>
+#include <netdb.h>
 #include <thread>
+
+#include "UdpTestSupport.h"
+#include "support/BlockingRunLoop.h"
+#include "udp/WorkerPool.h"
 
 namespace vantorel {
 namespace {
@@ -232,8 +231,8 @@ TEST_F(GCDAsyncUdpSocketTest, SendTimeOutRunsFromTheHeadOfTheQueue)
     auto events = delegate->events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].tag, 21);
-    EXPECT_EQ(events[0].error, UdpError::socketError(GCDAsyncUdpSocketError::SendTimeoutError,
-                                                     "Send operation timed out"));
+    EXPECT_EQ(events[0].error,
+              UdpError::socketError(GCDAsyncUdpSocketError::SendTimeoutError, "Send operation timed out"));
 
     // B has waited 1.5 s since it was queued but only about 0.5 s at the head: still in time.
     loop.runUntil(nullptr, 1.5 - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

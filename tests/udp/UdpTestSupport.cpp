@@ -1,11 +1,10 @@
 #include "UdpTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-
-#include <algorithm>
 
 namespace vantorel::test {
 
@@ -54,8 +53,7 @@ void RecordingDelegate::record(GCDAsyncUdpSocket& sock, UdpEvent event)
 {
     const int now = ++concurrent_;
     int seen = maxConcurrent_.load();
-    while (now > seen && !maxConcurrent_.compare_exchange_weak(seen, now)) {
-    }
+    while (now > seen && !maxConcurrent_.compare_exchange_weak(seen, now)) {}
     {
         std::lock_guard lock(mutex_);
         events_.push_back(event);
@@ -77,8 +75,7 @@ void RecordingDelegate::udpSocketDidSendDataWithTag(GCDAsyncUdpSocket& sock, std
     record(sock, UdpEvent{UdpEvent::Kind::Sent, tag, {}, std::nullopt, std::nullopt});
 }
 
-void RecordingDelegate::udpSocketDidNotSendDataWithTag(GCDAsyncUdpSocket& sock, std::int64_t tag,
-                                                       const UdpError& error)
+void RecordingDelegate::udpSocketDidNotSendDataWithTag(GCDAsyncUdpSocket& sock, std::int64_t tag, const UdpError& error)
 {
     record(sock, UdpEvent{UdpEvent::Kind::NotSent, tag, {}, std::nullopt, error});
 }

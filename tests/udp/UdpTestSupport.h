@@ -1,8 +1,5 @@
 #pragma once
 
-#include "udp/GCDAsyncUdpSocket.h"
-#include "base/UniqueFd.h"
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +11,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "base/UniqueFd.h"
+#include "udp/GCDAsyncUdpSocket.h"
 
 namespace vantorel::test {
 

@@ -1,11 +1,11 @@
 #include "ui/DesktopShell.h"
-#include "support/Fakes.h"
-
-#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <gtest/gtest.h>
+
+#include "support/Fakes.h"
 
 namespace vantorel {
 namespace {

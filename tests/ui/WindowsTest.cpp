@@ -1,10 +1,3 @@
-#include "app/connectionStatus.h"
-#include "support/Fakes.h"
-#include "ui/GeneralPreferencesTab.h"
-#include "ui/PreferencesWindow.h"
-#include "ui/StatusPanel.h"
-#include "ui/regimes/TestRegimeTab.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +8,13 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+
+#include "app/connectionStatus.h"
+#include "support/Fakes.h"
+#include "ui/GeneralPreferencesTab.h"
+#include "ui/PreferencesWindow.h"
+#include "ui/StatusPanel.h"
+#include "ui/regimes/TestRegimeTab.h"
 
 namespace vantorel {
 namespace {
@@ -42,7 +42,10 @@ TEST(WindowsTest, StatusPanelRendersWithItsMenus)
     log.connectionOutageLogEntryForEvent({{"logEntryType", 1}, {"testingStartDate", Date(0)}});
     log.connectionOutageLogEntryForEvent({{"logEntryType", 4}, {"outageStartDate", Date(60)}});
     panel.showOutageLog(log, nullptr);
-    log.connectionOutageLogEntryForEvent({{"logEntryType", 5}, {"outageStartDate", Date(60)}, {"outageEndDate", Date(185)}, {"totalTestFailuresDuringOutage", 14}});
+    log.connectionOutageLogEntryForEvent({{"logEntryType", 5},
+                                          {"outageStartDate", Date(60)},
+                                          {"outageEndDate", Date(185)},
+                                          {"totalTestFailuresDuringOutage", 14}});
     panel.showOutageLog(log, &log.entries().front());
     EXPECT_EQ(panel.outageLogView()->toPlainText().toStdString(), log.plainText());
     panel.showConnectionState({ConnectionState::ConnectionOutage, "Connection Down", "Red-Pearl-32.png",

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+#include <memory>
+
 #include "support/Fakes.h"
 #include "traffic/NetworkHistoryFile.h"
 #include "urlmonitor/MemoryURLMonitorSettings.h"
@@ -7,19 +10,15 @@
 #include "urlmonitor/URLMonitorFakes.h"
 #include "urlmonitor/urlTester.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
-
 namespace vantorel::test {
 
 // One monitor on the virtual run loop with scripted dialogs and a probe answered by hand.
 class MonitorFixture : public ::testing::Test {
 protected:
     MonitorFixture()
-        : recent(settings),
-          probe(std::make_shared<FakeURLProbe::Shared>()),
-          monitor(URLMonitorContext{runLoop, dialogs, host, settings, recent, log}, std::make_unique<FakeURLProbe>(probe))
+        : recent(settings), probe(std::make_shared<FakeURLProbe::Shared>()),
+          monitor(URLMonitorContext{runLoop, dialogs, host, settings, recent, log},
+                  std::make_unique<FakeURLProbe>(probe))
     {
         host.folder = fileURLStringForPath(sessions.path()) + "/";
     }
@@ -38,7 +37,8 @@ protected:
         monitor.setURLFieldText(URLField::Primary, primary);
         monitor.setURLFieldText(URLField::Secondary, secondary);
     }
-    void startWithURLs(const std::string& primary = "http://shop.test/", const std::string& secondary = "http://isp.test/")
+    void startWithURLs(const std::string& primary = "http://shop.test/",
+                       const std::string& secondary = "http://isp.test/")
     {
         enterURLs(primary, secondary);
         monitor.startButtonPressed(true);

@@ -1,8 +1,9 @@
 #include "urlmonitor/RecentConfigurations.h"
-#include "urlmonitor/URLMonitorConfig.h"
-#include "urlmonitor/MemoryURLMonitorSettings.h"
 
 #include <gtest/gtest.h>
+
+#include "urlmonitor/MemoryURLMonitorSettings.h"
+#include "urlmonitor/URLMonitorConfig.h"
 
 namespace vantorel {
 namespace {

@@ -1,7 +1,6 @@
 #include "urlmonitor/URLFields.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -46,8 +45,8 @@ TEST(URLFieldsTest, ParsingRejectsCharactersAURLCannotHold)
 {
     for (const char* good : {"http://", "http://x.test/a?b=c#d", "10.0.0.1", "[::1]", "http://x.test/%7E"})
         EXPECT_TRUE(urlParses(good)) << good;
-    for (const char* bad : {"", "http://x.test/a b", "host test", "http://x.test/%7", "http://x.test/%zz", "a\"b",
-                            "caf\xC3\xA9", "a\nb"})
+    for (const char* bad :
+         {"", "http://x.test/a b", "host test", "http://x.test/%7", "http://x.test/%zz", "a\"b", "caf\xC3\xA9", "a\nb"})
         EXPECT_FALSE(urlParses(bad)) << bad;
 }
 
@@ -83,8 +82,8 @@ TEST(URLFieldsTest, ValidationNamesTheFirstProblem)
 
 TEST(URLFieldsTest, NumericAddresses)
 {
-    for (const char* address : {"10.0.0.1", "255.255.255.255", "0.0.0.0", "::1", "::", "fe80::1", "2001:db8:0:0:0:0:0:1",
-                                "::ffff:192.0.2.1", "2001:db8::"})
+    for (const char* address : {"10.0.0.1", "255.255.255.255", "0.0.0.0", "::1", "::", "fe80::1",
+                                "2001:db8:0:0:0:0:0:1", "::ffff:192.0.2.1", "2001:db8::"})
         EXPECT_TRUE(isNumericIPAddress(address)) << address;
     for (const char* other : {"", "example.test", "10.0.0", "10.0.0.256", "10.0.0.1.2", "010.0.0.1", "1.2.3.4 ",
                               "http://10.0.0.1", "1:2:3:4:5:6:7:8:9", "1::2::3", "12345::1", ":1", "1:", "[::1]"})

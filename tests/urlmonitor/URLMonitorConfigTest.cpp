@@ -25,7 +25,8 @@ URLMonitorConfig sampleConfig()
     c.serverOutageAnnouncement = "Shop down";
     c.serverRestoreAnnouncement = "Shop back";
     c.emailAlertTargets = {"a@example.test", "b@example.test"};
-    c.mobileAlertTargetsWithSelections = {pl::Value(pl::Dict{{"name", pl::Value("Phone")}, {"sendState", pl::Value(true)}})};
+    c.mobileAlertTargetsWithSelections = {
+        pl::Value(pl::Dict{{"name", pl::Value("Phone")}, {"sendState", pl::Value(true)}})};
     c.emailAlertSendState = true;
     c.windowFrame = {100, 200.5, 640, 480};
     return c;
@@ -47,7 +48,8 @@ TEST(URLMonitorConfigTest, DictionaryHoldsTagsAsDecimalStringsAndFlagsAsZeroOrOn
     EXPECT_EQ(d.at("emailAlertSendState"), pl::Value(true));
     EXPECT_EQ(d.at("mobileNotificationSendState"), pl::Value(false));
     EXPECT_EQ(d.at("windowState"), pl::Value("{{100, 200.5}, {640, 480}}"));
-    EXPECT_EQ(d.at("emailAlertTargets"), pl::Value(pl::Array{pl::Value("a@example.test"), pl::Value("b@example.test")}));
+    EXPECT_EQ(d.at("emailAlertTargets"),
+              pl::Value(pl::Array{pl::Value("a@example.test"), pl::Value("b@example.test")}));
     EXPECT_TRUE(isMonitorConfigDict(d));
 
     // A fresh monitor: no alert lists, and a zero frame without a window.
@@ -83,8 +85,9 @@ TEST(URLMonitorConfigTest, MissingOrUnreadableKeysLeaveSettingsAsTheyWere)
     EXPECT_EQ(monitorConfigToDict(config), before);
 
     // Numbers written as numbers by other writers still read; any protocol tag but 1 is HTTP.
-    applyConfigDict(pl::Dict{{"testInterval", pl::Value(2)}, {"protocolType", pl::Value("3")}, {"autosave", pl::Value(true)}},
-                    config);
+    applyConfigDict(
+        pl::Dict{{"testInterval", pl::Value(2)}, {"protocolType", pl::Value("3")}, {"autosave", pl::Value(true)}},
+        config);
     EXPECT_EQ(config.testIntervalTag, 2);
     EXPECT_FALSE(config.testProtocolIsPingNotHTTP);
     EXPECT_TRUE(config.autosaveOn);

@@ -1,14 +1,13 @@
 // The test results CSV, line by line, and the outage log export.
 #include "urlmonitor/URLMonitorExports.h"
 
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
 #include "support/Fakes.h"
 #include "support/ScopedEnvironment.h"
 #include "urlmonitor/SessionFileSamples.h"
-
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
 
 namespace vantorel {
 namespace {
@@ -75,7 +74,9 @@ TEST_F(URLMonitorExportsTest, OutageLogIsUtf16WithAByteOrderMark)
     ASSERT_TRUE(writeWebOutageLog(path, "é down\n"));
     std::ifstream in(path, std::ios::binary);
     const std::string bytes(std::istreambuf_iterator<char>(in), {});
-    EXPECT_EQ(bytes, std::string("\xFF\xFE\xE9\x00 \x00" "d\x00o\x00w\x00n\x00\n\x00", 16));
+    EXPECT_EQ(bytes, std::string("\xFF\xFE\xE9\x00 \x00"
+                                 "d\x00o\x00w\x00n\x00\n\x00",
+                                 16));
     EXPECT_FALSE(writeWebOutageLog(folder.path() / "missing" / "x.log", "x"));
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "urlmonitor/URLMonitorHost.h"
-#include "urlmonitor/URLMonitorProbe.h"
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "urlmonitor/URLMonitorHost.h"
+#include "urlmonitor/URLMonitorProbe.h"
 
 namespace vantorel::test {
 

@@ -1,11 +1,11 @@
 #include "urlmonitor/URLMonitorList.h"
 
+#include <gtest/gtest.h>
+
 #include "support/Fakes.h"
 #include "traffic/NetworkHistoryFile.h"
 #include "urlmonitor/MemoryURLMonitorSettings.h"
 #include "urlmonitor/URLMonitorFakes.h"
-
-#include <gtest/gtest.h>
 
 namespace vantorel {
 namespace {
@@ -85,8 +85,7 @@ TEST_F(URLMonitorListTest, BroadcastsReachTheMonitorsThatAreOn)
     b.setSaveFileName("b.vrms");
     EXPECT_EQ(list.activeMonitor(), &a);
     EXPECT_TRUE(list.anyMonitorIsConnectionTesting());
-    EXPECT_EQ(list.URLMonitorSessionFilenames(),
-              std::vector<std::string>{"file:///home/u/Vantorel%20Sessions/a.vrms"});
+    EXPECT_EQ(list.URLMonitorSessionFilenames(), std::vector<std::string>{"file:///home/u/Vantorel%20Sessions/a.vrms"});
 
     test::answer(*probes[1], true);
     list.tellAllURLMonitorsToTest();

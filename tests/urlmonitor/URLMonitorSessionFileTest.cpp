@@ -2,16 +2,15 @@
 // and damaged copies of a real file either load whole and well-typed or fail.
 #include "urlmonitor/URLMonitorSessionFile.h"
 
-#include "plist/XmlPlist.h"
-#include "support/Fakes.h"
-#include "urlmonitor/SessionFileSamples.h"
-
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <random>
 #include <set>
+
+#include "plist/XmlPlist.h"
+#include "support/Fakes.h"
+#include "urlmonitor/SessionFileSamples.h"
 
 namespace vantorel {
 namespace {
@@ -149,18 +148,12 @@ std::string mutate(std::string text, std::mt19937& random)
         return starts.empty() ? std::string::npos : starts[pick(starts.size())];
     };
     switch (pick(6)) {
-    case 0:
-        text.resize(pick(text.size()));
-        break;
+    case 0: text.resize(pick(text.size())); break;
     case 1:
         for (std::size_t n = 1 + pick(4); n > 0; --n) text[pick(text.size())] = static_cast<char>(pick(256));
         break;
-    case 2:
-        text.erase(pick(text.size()), 1 + pick(200));
-        break;
-    case 3:
-        text.insert(pick(text.size()), text.substr(pick(text.size()), 1 + pick(300)));
-        break;
+    case 2: text.erase(pick(text.size()), 1 + pick(200)); break;
+    case 3: text.insert(pick(text.size()), text.substr(pick(text.size()), 1 + pick(300))); break;
     case 4: {
         static const char* kNames[] = {"string", "real", "integer", "date", "key"};
         const std::string from = kNames[pick(std::size(kNames))], to = kNames[pick(std::size(kNames))];
@@ -172,7 +165,8 @@ std::string mutate(std::string text, std::mt19937& random)
         break;
     }
     default: {
-        static const char* kKeys[] = {"vantorelVersion", "requestStartDate", "URL", "testResultsArray", "dataEndDate", "x"};
+        static const char* kKeys[] = {"vantorelVersion",  "requestStartDate", "URL",
+                                      "testResultsArray", "dataEndDate",      "x"};
         const std::size_t open = element("key");
         if (open == std::string::npos) break;
         const std::size_t end = text.find("</key>", open);

@@ -1,11 +1,11 @@
 // Session files we write load in Python's plistlib with every key and the sample value types, and
 // a session plistlib writes with the same keys (dates as whole or fractional numbers) loads here.
+#include <gtest/gtest.h>
+
 #include "support/Fakes.h"
 #include "support/Subprocess.h"
 #include "urlmonitor/SessionFileSamples.h"
 #include "urlmonitor/URLMonitorSessionFile.h"
-
-#include <gtest/gtest.h>
 
 namespace vantorel {
 namespace {

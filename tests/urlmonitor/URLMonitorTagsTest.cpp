@@ -1,7 +1,6 @@
 #include "urlmonitor/URLMonitorTags.h"
 
 #include <gtest/gtest.h>
-
 #include <utility>
 #include <vector>
 
@@ -16,15 +15,16 @@ TEST(URLMonitorTagsTest, TestIntervalHasTwoShortTagsAndMinutesOtherwise)
 
 TEST(URLMonitorTagsTest, RetryIntervalTableFallsBackToTenSeconds)
 {
-    const std::vector<std::pair<std::int64_t, double>> cases{{0, 5},   {1, 10},  {2, 20},  {3, 30},  {4, 45}, {5, 60},
-                                                             {6, 120}, {7, 180}, {8, 300}, {9, 10},  {-1, 10}, {101, 10}};
+    const std::vector<std::pair<std::int64_t, double>> cases{{0, 5},   {1, 10}, {2, 20},  {3, 30},
+                                                             {4, 45},  {5, 60}, {6, 120}, {7, 180},
+                                                             {8, 300}, {9, 10}, {-1, 10}, {101, 10}};
     for (const auto& [tag, seconds] : cases) EXPECT_EQ(retryIntervalForTag(tag), seconds) << "tag " << tag;
 }
 
 TEST(URLMonitorTagsTest, TimeOutTableStartsAtTagOneAndFallsBackToThirtySeconds)
 {
-    const std::vector<std::pair<std::int64_t, double>> cases{{0, 30},  {1, 10},  {2, 20},  {3, 30}, {4, 45},
-                                                             {5, 60},  {6, 120}, {7, 180}, {8, 300}, {9, 30}};
+    const std::vector<std::pair<std::int64_t, double>> cases{{0, 30}, {1, 10},  {2, 20},  {3, 30},  {4, 45},
+                                                             {5, 60}, {6, 120}, {7, 180}, {8, 300}, {9, 30}};
     for (const auto& [tag, seconds] : cases) EXPECT_EQ(timeOutForTag(tag), seconds) << "tag " << tag;
 }
 
@@ -36,10 +36,10 @@ TEST(URLMonitorTagsTest, DurationTable)
         bool goForever;
     };
     const std::vector<Case> cases{
-        {1, 3'600, false},       {2, 21'600, false},      {3, 43'200, false},     {4, 86'400, false},
-        {5, 259'200, false},     {6, 604'800, false},     {7, 2'592'000, false},  {8, 5'270'400, false},
-        {9, 5'270'400, false},   {10, 7'862'400, false},  {11, 15'811'200, false}, {12, 31'536'000, false},
-        {13, 2'592'000, true},   {0, 2'592'000, false},   {14, 2'592'000, false},
+        {1, 3'600, false},     {2, 21'600, false},     {3, 43'200, false},      {4, 86'400, false},
+        {5, 259'200, false},   {6, 604'800, false},    {7, 2'592'000, false},   {8, 5'270'400, false},
+        {9, 5'270'400, false}, {10, 7'862'400, false}, {11, 15'811'200, false}, {12, 31'536'000, false},
+        {13, 2'592'000, true}, {0, 2'592'000, false},  {14, 2'592'000, false},
     };
     for (const auto& c : cases) {
         const TestDuration d = testDurationForTag(c.tag);

@@ -12,7 +12,8 @@ TEST_F(Fixture, PrimaryOnTheInternetKeepsTheSecondaryThere)
     monitor.controlTextDidEndEditing(URLField::Primary);
     ASSERT_EQ(dialogs.alerts.size(), 1u);
     EXPECT_EQ(dialogs.alerts[0].messageText, "Specify Primary URL Location");
-    EXPECT_EQ(dialogs.alerts[0].informativeText, "Is the Primary URL/Address on the Internet or part of a private network?");
+    EXPECT_EQ(dialogs.alerts[0].informativeText,
+              "Is the Primary URL/Address on the Internet or part of a private network?");
     EXPECT_TRUE(monitor.controls().secondaryPrivateItemVisible);
     monitor.controlTextDidEndEditing(URLField::Secondary);
     EXPECT_EQ(dialogs.alerts[1].messageText, "Specify Secondary URL Location");

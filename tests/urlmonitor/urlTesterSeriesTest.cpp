@@ -8,8 +8,8 @@ using Series = test::MonitorFixture;
 TEST_F(Series, StartTestsAtOnceThenWaitsTheIntervalThatTheResultChose)
 {
     monitor.setRequestInterval(1);  // 60 s
-    monitor.setRetryInterval(3);    // 30 s
-    monitor.setPrimaryTimeOut(2);   // 20 s
+    monitor.setRetryInterval(3);  // 30 s
+    monitor.setPrimaryTimeOut(2);  // 20 s
     startWithURLs();
     ASSERT_EQ(probe->requests.size(), 1u);
     EXPECT_EQ(probe->requests[0].url, "http://shop.test/");

@@ -1,13 +1,13 @@
 // A monitor's session: autosaves into the controller's folder under one name, Save renames later
 // autosaves, a whole session opens locked (and starts again only when asked), a bad file loads
 // nothing, and the exports write what the monitor holds.
+#include <fstream>
+#include <iterator>
+
 #include "urlmonitor/MonitorFixture.h"
 #include "urlmonitor/SessionFileSamples.h"
 #include "urlmonitor/URLMonitorExports.h"
 #include "urlmonitor/URLMonitorSessionFile.h"
-
-#include <fstream>
-#include <iterator>
 
 namespace vantorel {
 namespace {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/PowerEvents.h"
-#include "platform/RunLoop.h"
-
 #include <functional>
 #include <memory>
+
+#include "platform/PowerEvents.h"
+#include "platform/RunLoop.h"
 
 namespace vantorel {
 
@@ -14,8 +14,7 @@ namespace vantorel {
 class ClockGapPowerEvents final : public PowerEvents {
 public:
     // `readGap` returns boot-time minus monotonic seconds; the default reads the kernel clocks.
-    explicit ClockGapPowerEvents(RunLoop& runLoop, double checkInterval = 5.0,
-                                 std::function<double()> readGap = {});
+    explicit ClockGapPowerEvents(RunLoop& runLoop, double checkInterval = 5.0, std::function<double()> readGap = {});
     void setHandlers(std::function<void(Date)> willSleep, std::function<void(Date)> didWake) override;
 
     // A gap growth below this many seconds is clock jitter, not a suspend.

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 #include "base/UniqueFd.h"
 
@@ -18,9 +17,9 @@ public:
     static constexpr const char* kFileName = "vantorel.lock";
 
     enum class Outcome {
-        Acquired,       // this process holds the folder now
+        Acquired,  // this process holds the folder now
         HeldElsewhere,  // another process holds it; nothing in the folder was changed
-        Failed,         // the lock could not be tried (folder or file not creatable, no locks there)
+        Failed,  // the lock could not be tried (folder or file not creatable, no locks there)
     };
     struct Attempt;
 
@@ -42,8 +41,8 @@ private:
 struct InstanceLock::Attempt {
     Outcome outcome = Outcome::Failed;
     std::optional<InstanceLock> lock;  // with Acquired
-    std::optional<pid_t> holder;       // with HeldElsewhere, when the file names the holder
-    std::string error;                 // with Failed: what went wrong, with the system's reason
+    std::optional<pid_t> holder;  // with HeldElsewhere, when the file names the holder
+    std::string error;  // with Failed: what went wrong, with the system's reason
 };
 
 }  // namespace vantorel

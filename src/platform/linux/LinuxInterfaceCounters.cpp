@@ -1,16 +1,16 @@
 #include "platform/linux/LinuxInterfaceCounters.h"
 
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <linux/if.h>
 #include <linux/if_arp.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,9 +33,9 @@ std::string interfaceDisplayName(const LinkTypeFacts& facts)
     if (kind == "dummy") return "Dummy";
     if (kind == "ifb") return "Intermediate Functional Block";
     if (kind == "macvlan" || kind == "ipvlan" || kind == "macvtap") return "Virtual LAN";
-    if (kind == "ipip" || kind == "gre" || kind == "gretap" || kind == "sit" || kind == "ip6tnl" ||
-        kind == "vxlan" || kind == "geneve" || facts.arphrdType == ARPHRD_TUNNEL ||
-        facts.arphrdType == ARPHRD_TUNNEL6 || facts.arphrdType == ARPHRD_SIT || facts.arphrdType == ARPHRD_IPGRE)
+    if (kind == "ipip" || kind == "gre" || kind == "gretap" || kind == "sit" || kind == "ip6tnl" || kind == "vxlan" ||
+        kind == "geneve" || facts.arphrdType == ARPHRD_TUNNEL || facts.arphrdType == ARPHRD_TUNNEL6 ||
+        facts.arphrdType == ARPHRD_SIT || facts.arphrdType == ARPHRD_IPGRE)
         return "Tunnel";
     if (facts.devType == "bluetooth" || facts.devType == "bnep") return "Bluetooth PAN";
     switch (facts.arphrdType) {
@@ -59,7 +59,7 @@ std::string devTypeOf(const std::string& name)
 
 bool isWireless(const std::string& name)
 {
-    struct stat info{};
+    struct stat info {};
     const std::string base = "/sys/class/net/" + name;
     return stat((base + "/wireless").c_str(), &info) == 0 || stat((base + "/phy80211").c_str(), &info) == 0;
 }
@@ -198,7 +198,8 @@ std::set<std::string> defaultRouteInterfacesFromProcTables(std::string_view ipv4
     eachLine(ipv6Routes, [&](const std::vector<std::string>& f) {
         if (f.size() < 10) return;
         const unsigned long flags = std::strtoul(f[8].c_str(), nullptr, 16);
-        if (f[0] == std::string(32, '0') && f[1] == "00" && (flags & kRouteUp) && !(flags & kRouteReject) && f[9] != "lo")
+        if (f[0] == std::string(32, '0') && f[1] == "00" && (flags & kRouteUp) && !(flags & kRouteReject) &&
+            f[9] != "lo")
             interfaces.insert(f[9]);
     });
     return interfaces;
@@ -231,7 +232,8 @@ InterfaceCounterSnapshot LinuxInterfaceCounters::read()
     request.info.ifi_family = AF_UNSPEC;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (sendto(fd_, &request, request.header.nlmsg_len, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0)
+    if (sendto(fd_, &request, request.header.nlmsg_len, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) <
+        0)
         return fail(std::string("netlink send: ") + std::strerror(errno));
 
     std::vector<LinkFacts> links;
@@ -279,9 +281,10 @@ InterfaceCounterSnapshot LinuxInterfaceCounters::read()
         ++displayNameUses[displayName];
         snapshot.interfaces.push_back(InterfaceCounterReading{link.name, displayName, link.received, link.sent, false});
     }
-    const std::set<std::string> routed = defaultRouteInterfacesFromProcTables(
-        readProcTable("/proc/net/route"), readProcTable("/proc/net/ipv6_route"));
-    for (InterfaceCounterReading& reading : snapshot.interfaces) reading.carriesDefaultRoute = routed.contains(reading.name);
+    const std::set<std::string> routed =
+        defaultRouteInterfacesFromProcTables(readProcTable("/proc/net/route"), readProcTable("/proc/net/ipv6_route"));
+    for (InterfaceCounterReading& reading : snapshot.interfaces)
+        reading.carriesDefaultRoute = routed.contains(reading.name);
     names_ = std::move(names);
     // Two links of one kind would look alike in the menu; their kernel names tell them apart.
     for (InterfaceCounterReading& reading : snapshot.interfaces)

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "platform/InterfaceCounters.h"
-
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
+
+#include "platform/InterfaceCounters.h"
 
 namespace vantorel {
 
 // What the kernel says about a link, enough to name it for people.
 struct LinkTypeFacts {
     unsigned short arphrdType = 0;  // ARPHRD_* of the link
-    std::string_view linkKind;      // rtnetlink IFLA_INFO_KIND: "bridge", "tun", "wireguard", ...
-    bool wireless = false;          // the link has a wireless extension or an 802.11 phy
-    std::string_view devType;       // DEVTYPE of the link's uevent: "wlan", "wwan", "bridge", ...
+    std::string_view linkKind;  // rtnetlink IFLA_INFO_KIND: "bridge", "tun", "wireguard", ...
+    bool wireless = false;  // the link has a wireless extension or an 802.11 phy
+    std::string_view devType;  // DEVTYPE of the link's uevent: "wlan", "wwan", "bridge", ...
 };
 
 // "Ethernet", "Wi-Fi", "Bridge", "VPN", ... for a link; "Loopback" for loopback links (which the

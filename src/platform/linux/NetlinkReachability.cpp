@@ -1,22 +1,21 @@
 #include "platform/linux/NetlinkReachability.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <map>
-#include <optional>
-#include <utility>
-#include <vector>
-
-#include <arpa/inet.h>
 #include <linux/if.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <map>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace vantorel {
 
@@ -145,7 +144,8 @@ public:
                 if (reply->nlmsg_seq == sequence_) {
                     if (reply->nlmsg_type == NLMSG_DONE) return 0;
                     if (reply->nlmsg_type == NLMSG_ERROR) {
-                        const int error = reply->nlmsg_len >= kMessageHeaderLength + sizeof(int) ? -*payloadOf<int>(reply) : EPROTO;
+                        const int error =
+                            reply->nlmsg_len >= kMessageHeaderLength + sizeof(int) ? -*payloadOf<int>(reply) : EPROTO;
                         return error;
                     }
                     visit(reply);
@@ -195,7 +195,8 @@ int readLinks(NetlinkSocket& socket, std::map<int, Link>& links)
 
 std::optional<Route> parseRoute(const nlmsghdr* reply)
 {
-    if (reply->nlmsg_type != RTM_NEWROUTE || reply->nlmsg_len < kMessageHeaderLength + sizeof(rtmsg)) return std::nullopt;
+    if (reply->nlmsg_type != RTM_NEWROUTE || reply->nlmsg_len < kMessageHeaderLength + sizeof(rtmsg))
+        return std::nullopt;
     const auto* info = payloadOf<rtmsg>(reply);
     Route route;
     route.family = info->rtm_family;
@@ -218,11 +219,12 @@ std::optional<Route> parseRoute(const nlmsghdr* reply)
                                  route.outputInterface = hop->rtnh_ifindex;
                                  const std::size_t hopLength = std::min<std::size_t>(hop->rtnh_len, length);
                                  if (hopLength > align4(sizeof(rtnexthop)))
-                                     forEachAttribute(data + align4(sizeof(rtnexthop)), hopLength - align4(sizeof(rtnexthop)),
-                                                      [&](unsigned short hopType, const char* hopData, std::size_t hopDataLength) {
-                                                          if (hopType == RTA_GATEWAY)
-                                                              route.gateway = addressText(route.family, hopData, hopDataLength);
-                                                      });
+                                     forEachAttribute(
+                                         data + align4(sizeof(rtnexthop)), hopLength - align4(sizeof(rtnexthop)),
+                                         [&](unsigned short hopType, const char* hopData, std::size_t hopDataLength) {
+                                             if (hopType == RTA_GATEWAY)
+                                                 route.gateway = addressText(route.family, hopData, hopDataLength);
+                                         });
                              }
                              break;
                          default: break;
@@ -257,7 +259,8 @@ std::optional<ReachabilityFlags> defaultRouteFlags(NetlinkSocket& socket)
         std::optional<Route> best;
         const int error = socket.request(makeRequest(RTM_GETROUTE, body), true, [&](const nlmsghdr* reply) {
             const auto route = parseRoute(reply);
-            if (!route || route->destinationLength != 0 || route->table != RT_TABLE_MAIN || route->type != RTN_UNICAST) return;
+            if (!route || route->destinationLength != 0 || route->table != RT_TABLE_MAIN || route->type != RTN_UNICAST)
+                return;
             const auto link = links.find(route->outputInterface);
             if (link == links.end() || !link->second.up) return;
             if (!best || route->metric < best->metric) best = route;
@@ -283,7 +286,8 @@ std::optional<ReachabilityFlags> addressFlags(NetlinkSocket& socket, const in_ad
     attribute->rta_len = static_cast<unsigned short>(attributeLength);
     std::memcpy(reinterpret_cast<char*>(attribute) + kAttributeHeaderLength, &address, sizeof address);
     std::optional<Route> found;
-    const int error = socket.request(std::move(message), false, [&](const nlmsghdr* reply) { found = parseRoute(reply); });
+    const int error =
+        socket.request(std::move(message), false, [&](const nlmsghdr* reply) { found = parseRoute(reply); });
     // No route at all is an answer, not a failure.
     if (error == ENETUNREACH || error == EHOSTUNREACH || error == EACCES || error == EINVAL) return ReachabilityFlags{};
     if (error != 0) return std::nullopt;
@@ -356,9 +360,8 @@ std::unique_ptr<NetlinkReachability> NetlinkReachability::create(RunLoop& runLoo
     shared.settleSeconds = settleSeconds;
     shared.query = NetlinkSocket::open(0, whyNot);
     if (!shared.query) return nullptr;
-    shared.events = NetlinkSocket::open(RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE |
-                                            RTMGRP_IPV6_ROUTE,
-                                        whyNot);
+    shared.events = NetlinkSocket::open(
+        RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE, whyNot);
     if (!shared.events) return nullptr;
     shared.stopFd = eventfd(0, EFD_CLOEXEC);
     if (shared.stopFd < 0) {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "base/LivenessToken.h"
-#include "base/Logger.h"
-#include "platform/Reachability.h"
-#include "platform/RunLoop.h"
-
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "base/LivenessToken.h"
+#include "base/Logger.h"
+#include "platform/Reachability.h"
+#include "platform/RunLoop.h"
 
 namespace vantorel {
 

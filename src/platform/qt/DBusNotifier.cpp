@@ -1,13 +1,13 @@
 #include "platform/qt/DBusNotifier.h"
 
-#include "platform/LoggingNotifier.h"
-
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QStringList>
 #include <QVariantMap>
+
+#include "platform/LoggingNotifier.h"
 
 namespace vantorel {
 
@@ -22,14 +22,15 @@ std::unique_ptr<DBusNotifier> DBusNotifier::create(const QDBusConnection& bus, L
         whyNot = "the session bus does not answer";
         return nullptr;
     }
-    if (!daemon->isServiceRegistered(kService).value() && !daemon->activatableServiceNames().value().contains(kService)) {
+    if (!daemon->isServiceRegistered(kService).value() &&
+        !daemon->activatableServiceNames().value().contains(kService)) {
         whyNot = "no notification server on the session bus";
         return nullptr;
     }
     std::unique_ptr<DBusNotifier> notifier(new DBusNotifier(bus, log));
     QDBusConnection connection = bus;
-    const bool subscribed =
-        connection.connect(kService, kPath, kInterface, "ActionInvoked", notifier.get(), SLOT(actionInvoked(uint, QString)));
+    const bool subscribed = connection.connect(kService, kPath, kInterface, "ActionInvoked", notifier.get(),
+                                               SLOT(actionInvoked(uint, QString)));
     if (!subscribed) {
         whyNot = "cannot listen to the notification server: " + connection.lastError().message().toStdString();
         return nullptr;
@@ -47,7 +48,7 @@ QVariantList DBusNotifier::notifyArguments(const std::string& title, const std::
     const QStringList actions{"default", "Show Status"};
     return {QStringLiteral("Vantorel"),
             QVariant::fromValue<uint>(0),  // replaces no earlier notification
-            QString(),                     // no icon
+            QString(),  // no icon
             QString::fromStdString(title),
             QString::fromStdString(text),
             actions,

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "base/Logger.h"
-#include "platform/Notifier.h"
-
 #include <QDBusConnection>
 #include <QObject>
 #include <QVariantList>
 #include <memory>
 #include <set>
 #include <string>
+
+#include "base/Logger.h"
+#include "platform/Notifier.h"
 
 namespace vantorel {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/PowerEvents.h"
-#include "platform/RunLoop.h"
-
 #include <QObject>
 #include <memory>
+
+#include "platform/PowerEvents.h"
+#include "platform/RunLoop.h"
 
 namespace vantorel {
 

@@ -61,8 +61,7 @@ std::optional<std::filesystem::path> QtDialogs::runOpenPanel(const FileRequest& 
 
 std::optional<std::filesystem::path> QtDialogs::chooseFolder(const FileRequest& request)
 {
-    return toPath(QFileDialog::getExistingDirectory(QApplication::activeWindow(),
-                                                    QString::fromStdString(request.title),
+    return toPath(QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString::fromStdString(request.title),
                                                     QString::fromStdString(request.proposedPath.string())));
 }
 

@@ -1,7 +1,5 @@
 #include "platform/qt/QtHttpClient.h"
 
-#include "platform/HostLookup.h"
-
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -10,6 +8,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+
+#include "platform/HostLookup.h"
 
 namespace vantorel {
 
@@ -36,7 +36,10 @@ bool isRedirectStatus(int status)
 
 bool isHttpScheme(const QUrl& url) { return url.scheme() == "http" || url.scheme() == "https"; }
 
-std::string toStd(const QByteArray& bytes) { return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
+std::string toStd(const QByteArray& bytes)
+{
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
 
 // The host as it goes to the resolver and into the Host header: international names in their
 // ASCII form.
@@ -57,7 +60,7 @@ struct QtHttpClient::Transfer {
     QNetworkAccessManager* manager = nullptr;  // valid until the transfer ends
     std::string defaultUserAgent;
     HttpRequest request;  // method and body change when a redirect says so
-    QUrl url;             // the current hop's URL, with its host name
+    QUrl url;  // the current hop's URL, with its host name
     int redirectsLeft = 0;
 
     std::weak_ptr<Transfer> self;  // for what the transfer hands out: connections, the lookup
@@ -252,7 +255,8 @@ struct QtHttpClient::Transfer {
         responseDelivered = true;
         HttpResponse response;
         response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        for (const auto& [name, value] : reply->rawHeaderPairs()) response.headerFields.emplace_back(toStd(name), toStd(value));
+        for (const auto& [name, value] : reply->rawHeaderPairs())
+            response.headerFields.emplace_back(toStd(name), toStd(value));
         response.url = url.toString().toStdString();
         if (callbacks.didReceiveResponse) callbacks.didReceiveResponse(response);
     }
@@ -261,7 +265,8 @@ struct QtHttpClient::Transfer {
     {
         if (ended || !reply || reply->bytesAvailable() <= 0) return;
         const QByteArray data = reply->readAll();
-        if (callbacks.didReceiveData) callbacks.didReceiveData(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+        if (callbacks.didReceiveData)
+            callbacks.didReceiveData(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
     }
 
     void readyRead()

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/HttpClient.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/HttpClient.h"
 
 class QNetworkAccessManager;
 

@@ -1,10 +1,9 @@
 #include "platform/qt/QtMessageLog.h"
 
+#include <QString>
 #include <atomic>
 #include <cassert>
 #include <cstring>
-
-#include <QString>
 
 namespace vantorel {
 

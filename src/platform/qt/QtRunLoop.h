@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/RunLoop.h"
-
+#include <QObject>
 #include <thread>
 
-#include <QObject>
+#include "platform/RunLoop.h"
 
 namespace vantorel {
 

@@ -84,8 +84,7 @@ void QtSpeech::engineStateChanged(int state)
     case QTextToSpeech::Error:
         fallBack("the text-to-speech engine failed: " + engine_->errorString().toStdString());
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

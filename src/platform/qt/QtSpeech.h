@@ -1,13 +1,13 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "base/LivenessToken.h"
 #include "base/Logger.h"
 #include "platform/LoggingSpeech.h"
 #include "platform/RunLoop.h"
 #include "platform/Speech.h"
-
-#include <memory>
-#include <string>
 
 class QTextToSpeech;
 

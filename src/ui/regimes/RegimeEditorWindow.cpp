@@ -1,7 +1,5 @@
 #include "ui/regimes/RegimeEditorWindow.h"
 
-#include <algorithm>
-
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -10,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "connection/connectionTester.h"
 
@@ -23,7 +22,7 @@ RegimeEditorWindow::RegimeEditorWindow(connectionTester& tester, QWidget* parent
     auto* layout = new QGridLayout(this);
 
     const char* titles[kTestRegimeListCount] = {"HTTP Test Host Names", "Ping Test Host Names",
-                                                 "Ping Test IPv4 Addresses"};
+                                                "Ping Test IPv4 Addresses"};
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     for (int list = 0; list < kTestRegimeListCount; ++list) {
         auto* edit = new QPlainTextEdit(this);
@@ -94,13 +93,11 @@ void RegimeEditorWindow::updateConfirmTitle()
 {
     const std::string typed = name();
     const auto& names = tester_.testRegimeNames();
-    const bool existing = typed != tester_.defaultRegimeName() && std::find(names.begin(), names.end(), typed) != names.end();
+    const bool existing =
+        typed != tester_.defaultRegimeName() && std::find(names.begin(), names.end(), typed) != names.end();
     confirm_->setText(existing ? "Save" : "Create");
 }
 
-std::string RegimeEditorWindow::name() const
-{
-    return name_->text().toStdString();
-}
+std::string RegimeEditorWindow::name() const { return name_->text().toStdString(); }
 
 }  // namespace vantorel

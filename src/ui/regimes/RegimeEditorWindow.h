@@ -1,9 +1,9 @@
 #pragma once
 
-#include "connection/TestRegimeView.h"
-
 #include <QDialog>
 #include <array>
+
+#include "connection/TestRegimeView.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,8 +1,8 @@
 #include "ui/regimes/RegimeTableModel.h"
 
-#include "connection/connectionTester.h"
-
 #include <array>
+
+#include "connection/connectionTester.h"
 
 namespace vantorel {
 
@@ -47,7 +47,8 @@ QVariant RegimeTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid()) return {};
     if (role == Qt::TextAlignmentRole)
-        return index.column() == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter) : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return index.column() == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                   : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
     const std::string text =
         tester_.tableViewObjectValueForTableColumn(columnKey(index.column()), static_cast<std::size_t>(index.row()));

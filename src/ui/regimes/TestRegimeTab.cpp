@@ -1,20 +1,20 @@
 #include "ui/regimes/TestRegimeTab.h"
 
-#include "connection/connectionTester.h"
-#include "ui/regimes/RegimeEditorWindow.h"
-#include "ui/regimes/RegimeTableModel.h"
-
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QStandardItemModel>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include "connection/connectionTester.h"
+#include "ui/regimes/RegimeEditorWindow.h"
+#include "ui/regimes/RegimeTableModel.h"
 
 namespace vantorel {
 
@@ -139,11 +139,10 @@ void TestRegimeTab::buildTestingControls(QLayout* layout)
     // Tags 1 to 6 first, in order, as the method-4 rule expects; the short intervals follow.
     intervalPopup_ = new QComboBox(this);
     intervalPopup_->setObjectName("testIntervalPopup");
-    const std::pair<const char*, int> intervals[] = {{"10 seconds", 1}, {"20 seconds", 2}, {"30 seconds", 3},
-                                                     {"1 minute", 4},   {"2 minutes", 5},  {"3 minutes", 6},
-                                                     {"4 minutes", 7},  {"5 minutes", 8},  {"10 minutes", 9},
-                                                     {"1 second", 10},  {"2 seconds", 11}, {"3 seconds", 12},
-                                                     {"5 seconds", 13}};
+    const std::pair<const char*, int> intervals[] = {
+        {"10 seconds", 1}, {"20 seconds", 2}, {"30 seconds", 3}, {"1 minute", 4},   {"2 minutes", 5},
+        {"3 minutes", 6},  {"4 minutes", 7},  {"5 minutes", 8},  {"10 minutes", 9}, {"1 second", 10},
+        {"2 seconds", 11}, {"3 seconds", 12}, {"5 seconds", 13}};
     for (const auto& [title, tag] : intervals) intervalPopup_->addItem(title, tag);
 
     row->addWidget(testingSwitch_);
@@ -187,15 +186,13 @@ void TestRegimeTab::selectConnectionTestMethodTag(int tag)
     methodPopup_->setCurrentIndex(methodPopup_->findData(tag));
 }
 
-TestRegimeTab::~TestRegimeTab()
-{
-    tester_.setTestRegimeView(nullptr);
-}
+TestRegimeTab::~TestRegimeTab() { tester_.setTestRegimeView(nullptr); }
 
 void TestRegimeTab::handleSortIndicatorChanged(int column, Qt::SortOrder order)
 {
     if (column < 0) return;
-    tester_.tableViewSortDescriptorsDidChange({SortDescriptor{RegimeTableModel::columnKey(column), order == Qt::AscendingOrder}});
+    tester_.tableViewSortDescriptorsDidChange(
+        {SortDescriptor{RegimeTableModel::columnKey(column), order == Qt::AscendingOrder}});
 }
 
 void TestRegimeTab::setRegimePopupItems(const std::vector<PopupItem>& items)
@@ -221,10 +218,7 @@ void TestRegimeTab::reloadTable()
     if (auto* button = protocolControl_->button(tester_.currentTestProtocol())) button->setChecked(true);
 }
 
-void TestRegimeTab::deselectAllRows()
-{
-    table_->clearSelection();
-}
+void TestRegimeTab::deselectAllRows() { table_->clearSelection(); }
 
 std::vector<std::size_t> TestRegimeTab::selectedRows() const
 {
@@ -255,7 +249,10 @@ void TestRegimeTab::setDeleteRowsButtonHidden(bool hidden) { deleteRowsButton_->
 
 void TestRegimeTab::setEditorText(TestRegimeList list, const std::string& text) { editor_->setText(list, text); }
 std::string TestRegimeTab::editorText(TestRegimeList list) const { return editor_->text(list); }
-void TestRegimeTab::setEditorCountText(TestRegimeList list, const std::string& text) { editor_->setCountText(list, text); }
+void TestRegimeTab::setEditorCountText(TestRegimeList list, const std::string& text)
+{
+    editor_->setCountText(list, text);
+}
 void TestRegimeTab::setEditorName(const std::string& name) { editor_->setName(name); }
 std::string TestRegimeTab::editorName() const { return editor_->name(); }
 
@@ -266,9 +263,6 @@ void TestRegimeTab::openEditor()
     editor_->activateWindow();
 }
 
-void TestRegimeTab::closeEditor()
-{
-    editor_->close();
-}
+void TestRegimeTab::closeEditor() { editor_->close(); }
 
 }  // namespace vantorel

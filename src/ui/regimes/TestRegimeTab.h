@@ -1,8 +1,8 @@
 #pragma once
 
-#include "connection/TestRegimeView.h"
-
 #include <QWidget>
+
+#include "connection/TestRegimeView.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -1,7 +1,8 @@
 #include "platform/linux/ClockGapPowerEvents.h"
-#include "support/VirtualRunLoop.h"
 
 #include <gtest/gtest.h>
+
+#include "support/VirtualRunLoop.h"
 
 namespace vantorel {
 namespace {
@@ -27,10 +28,7 @@ TEST(ClockGapPowerEventsTest, ReportsSleepAndWakeOnlyWhenTheGapGrowsBeyondJitter
     EXPECT_EQ(seen[1].second, loop.now());
 }
 
-TEST(ClockGapPowerEventsTest, KernelClocksGiveNonNegativeGap)
-{
-    EXPECT_GE(bootTimeMinusMonotonicSeconds(), -0.01);
-}
+TEST(ClockGapPowerEventsTest, KernelClocksGiveNonNegativeGap) { EXPECT_GE(bootTimeMinusMonotonicSeconds(), -0.01); }
 
 }  // namespace
 }  // namespace vantorel

@@ -1,16 +1,16 @@
 #include "platform/linux/InstanceLock.h"
-#include "support/Fakes.h"
 
 #include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <gtest/gtest.h>
-#include <sstream>
+#include "support/Fakes.h"
 
 namespace vantorel {
 namespace {

@@ -1,9 +1,8 @@
 // Reads this machine's interfaces through rtnetlink; reading is harmless and sends nothing.
 #include "platform/linux/LinuxInterfaceCounters.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <net/if.h>
 

@@ -1,8 +1,7 @@
-#include "platform/linux/LinuxInterfaceCounters.h"
-
 #include <gtest/gtest.h>
-
 #include <linux/if_arp.h>
+
+#include "platform/linux/LinuxInterfaceCounters.h"
 
 namespace vantorel {
 namespace {

@@ -1,12 +1,12 @@
 #include "platform/linux/NetlinkReachability.h"
-#include "support/BlockingRunLoop.h"
-#include "support/NetworkNamespace.h"
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
+
+#include "support/BlockingRunLoop.h"
+#include "support/NetworkNamespace.h"
 
 namespace vantorel {
 namespace {
@@ -45,7 +45,8 @@ protected:
         ASSERT_TRUE(defaultRoute.monitor) << whyNot;
         ASSERT_TRUE(linkLocal.monitor) << whyNot;
         for (Watch* watch : {&defaultRoute, &linkLocal})
-            watch->monitor->setChangeHandler([watch](const ReachabilityFlags& flags) { watch->changes.push_back(flags); });
+            watch->monitor->setChangeHandler(
+                [watch](const ReachabilityFlags& flags) { watch->changes.push_back(flags); });
     }
 
     void ip(const std::vector<std::string>& arguments)
@@ -95,7 +96,8 @@ TEST_F(NetlinkReachabilityTest, AddressesAndRoutesInsideTheNamespaceFireTheCallb
     // Taking the link down removes routes in a burst of events; each monitor reports once.
     const std::size_t linkLocalBefore = linkLocal.changes.size();
     ip({"link", "set", "v0", "down"});
-    ASSERT_TRUE(loop.runUntil([&] { return defaultRoute.changes.size() == 2 && linkLocal.changes.size() == linkLocalBefore + 1; }, 5.0));
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return defaultRoute.changes.size() == 2 && linkLocal.changes.size() == linkLocalBefore + 1; }, 5.0));
     loop.runFor(0.8);
     EXPECT_EQ(defaultRoute.changes.size(), 2u);
     EXPECT_FALSE(defaultRoute.changes.back().reachable);

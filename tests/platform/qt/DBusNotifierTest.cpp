@@ -1,27 +1,26 @@
 #include "platform/qt/DBusNotifier.h"
-#include "support/QtEventWait.h"
-#include "support/Fakes.h"
-#include "support/NetworkNamespace.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QObject>
-#include <gtest/gtest.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+#include "support/Fakes.h"
+#include "support/NetworkNamespace.h"
+#include "support/QtEventWait.h"
 
 extern char** environ;
 
@@ -129,7 +128,8 @@ protected:
     }
     void startServer()
     {
-        ASSERT_TRUE(server->registerObject(DBusNotifier::kPath, &fake, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+        ASSERT_TRUE(server->registerObject(DBusNotifier::kPath, &fake,
+                                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
         ASSERT_TRUE(server->registerService(DBusNotifier::kService));
     }
 
@@ -179,7 +179,8 @@ TEST_F(DBusNotifierTest, ARefusedNotificationGoesToTheLog)
     ASSERT_TRUE(notifier) << whyNot;
     notifier->post("DNS Outage", "Domain names are not resolving but IP traffic is still flowing.");
     ASSERT_TRUE(test::runEventsUntil(
-        [&] { return log.contains("DNS Outage: Domain names are not resolving but IP traffic is still flowing."); }, 5.0));
+        [&] { return log.contains("DNS Outage: Domain names are not resolving but IP traffic is still flowing."); },
+        5.0));
 }
 
 TEST_F(DBusNotifierTest, TheFactoryPicksDBusWhenTheSessionBusHasANotificationServer)

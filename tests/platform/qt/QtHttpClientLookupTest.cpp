@@ -2,14 +2,6 @@
 // own (the process takes a network and mount namespace first thing, see PrivateResolver.h):
 // every request and redirect asks DNS, and a lookup counts against the request's time-out.
 
-#include "platform/HostLookup.h"
-#include "platform/qt/QtHttpClient.h"
-#include "support/LocalDnsServer.h"
-#include "support/LocalHttpServer.h"
-#include "support/PrivateResolver.h"
-#include "support/QtEventWait.h"
-#include "support/Subprocess.h"
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QSslCertificate>
@@ -17,14 +9,20 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
-
 #include <unistd.h>
+
+#include "platform/HostLookup.h"
+#include "platform/qt/QtHttpClient.h"
+#include "support/LocalDnsServer.h"
+#include "support/LocalHttpServer.h"
+#include "support/PrivateResolver.h"
+#include "support/QtEventWait.h"
+#include "support/Subprocess.h"
 
 namespace vantorel::test {
 namespace {

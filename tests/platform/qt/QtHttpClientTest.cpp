@@ -1,15 +1,14 @@
 #include "platform/qt/QtHttpClient.h"
-#include "support/QtEventWait.h"
-#include "support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
-#include <string>
-
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "support/LocalHttpServer.h"
+#include "support/QtEventWait.h"
 
 namespace vantorel {
 namespace {
@@ -122,8 +121,15 @@ TEST_F(QtHttpClientTest, HeadCompletesOnAResponseOfAnyStatus)
     const struct {
         int status;
         const char* reason;
-    } cases[] = {{200, "OK"}, {204, "No Content"}, {301, "Moved Permanently"}, {400, "Bad Request"}, {401, "Unauthorized"},
-                 {403, "Forbidden"}, {404, "Not Found"}, {500, "Internal Server Error"}, {503, "Service Unavailable"}};
+    } cases[] = {{200, "OK"},
+                 {204, "No Content"},
+                 {301, "Moved Permanently"},
+                 {400, "Bad Request"},
+                 {401, "Unauthorized"},
+                 {403, "Forbidden"},
+                 {404, "Not Found"},
+                 {500, "Internal Server Error"},
+                 {503, "Service Unavailable"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         const std::string path = "/status" + std::to_string(c.status);
@@ -300,15 +306,14 @@ TEST_F(QtHttpClientTest, ACallbackMayDestroyItsOwnRequest)
     std::unique_ptr<HttpRequestHandle> handle;
     std::string firstBlock;
     int afterwards = 0;
-    handle = client.start(request(HttpMethod::Get, "/slow"),
-                          HttpCallbacks{{},
-                                        [&](std::string_view data) {
-                                            if (!firstBlock.empty()) ++afterwards;
-                                            firstBlock = std::string(data);
-                                            handle.reset();
-                                        },
-                                        [&] { ++afterwards; },
-                                        [&](const std::string&) { ++afterwards; }});
+    handle = client.start(request(HttpMethod::Get, "/slow"), HttpCallbacks{{},
+                                                                           [&](std::string_view data) {
+                                                                               if (!firstBlock.empty()) ++afterwards;
+                                                                               firstBlock = std::string(data);
+                                                                               handle.reset();
+                                                                           },
+                                                                           [&] { ++afterwards; },
+                                                                           [&](const std::string&) { ++afterwards; }});
     ASSERT_TRUE(test::runEventsUntil([&] { return !firstBlock.empty(); }, 5.0));
     EXPECT_EQ(handle, nullptr);
     test::runEventsFor(0.3);

@@ -1,11 +1,11 @@
 #include "platform/qt/QtMessageLog.h"
-#include "base/StderrLogger.h"
-#include "support/Fakes.h"
-
-#include <gtest/gtest.h>
 
 #include <QLoggingCategory>
 #include <QString>
+#include <gtest/gtest.h>
+
+#include "base/StderrLogger.h"
+#include "support/Fakes.h"
 
 namespace vantorel {
 namespace {

@@ -1,9 +1,9 @@
 #include "platform/qt/QtRunLoop.h"
-#include "support/QtEventWait.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
+
+#include "support/QtEventWait.h"
 
 namespace vantorel {
 namespace {

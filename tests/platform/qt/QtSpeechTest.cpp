@@ -1,9 +1,10 @@
-#include "support/QtEventWait.h"
-#include "platform/qt/QtRunLoop.h"
 #include "platform/qt/QtSpeech.h"
-#include "support/Fakes.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/qt/QtRunLoop.h"
+#include "support/Fakes.h"
+#include "support/QtEventWait.h"
 
 namespace vantorel {
 namespace {

@@ -1,11 +1,7 @@
-#include "app/Settings.h"
-#include "connection/connectionTester.h"
-#include "plist/XmlPlist.h"
-#include "support/Fakes.h"
-#include "ui/regimes/RegimeEditorWindow.h"
 #include "ui/regimes/TestRegimeTab.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,11 +9,16 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QCheckBox>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include "app/Settings.h"
+#include "connection/connectionTester.h"
+#include "plist/XmlPlist.h"
+#include "support/Fakes.h"
+#include "ui/regimes/RegimeEditorWindow.h"
 
 namespace vantorel {
 namespace {
@@ -70,12 +71,11 @@ protected:
 
 TEST_F(TestRegimeTabTest, RendersAUserRegime)
 {
-    writeRegime("Home Network",
-                TestRegime{std::nullopt,
-                           {record("example.com", 120, 118, 2), record("example.net", 96, 96, 0),
-                            record("example.org", 143, 139, 4), record("iana.org", 57, 57, 0)},
-                           {record("example.edu", 30, 29, 1)},
-                           {record("192.0.2.53", 12, 12, 0)}});
+    writeRegime("Home Network", TestRegime{std::nullopt,
+                                           {record("example.com", 120, 118, 2), record("example.net", 96, 96, 0),
+                                            record("example.org", 143, 139, 4), record("iana.org", 57, 57, 0)},
+                                           {record("example.edu", 30, 29, 1)},
+                                           {record("192.0.2.53", 12, 12, 0)}});
     tp.preferences.set("currentTestRegimeName", "Home Network");
     makeTab();
 
@@ -121,7 +121,8 @@ TEST_F(TestRegimeTabTest, ShowDefaultProtocolsSortingAndDeleteRows)
 
     // A click on the address header sorts the tester's list, not just the view.
     QHeaderView* header = table()->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(0) + 5, header->height() / 2));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionPosition(0) + 5, header->height() / 2));
     ASSERT_EQ(header->sortIndicatorSection(), 0);
     std::vector<std::string> shown;
     for (int row = 0; row < rows(); ++row) shown.push_back(cell(row, 0).toStdString());
@@ -175,8 +176,10 @@ TEST_F(TestRegimeTabTest, EditorCreatesARegime)
 
 TEST_F(TestRegimeTabTest, TheEditorSaysSaveWhenItsNameIsAnExistingRegime)
 {
-    writeRegime("Home Network", TestRegime{std::nullopt, {record("example.com", 1, 1, 0)},
-                                           {record("example.edu", 0, 0, 0)}, {record("192.0.2.53", 0, 0, 0)}});
+    writeRegime("Home Network", TestRegime{std::nullopt,
+                                           {record("example.com", 1, 1, 0)},
+                                           {record("example.edu", 0, 0, 0)},
+                                           {record("192.0.2.53", 0, 0, 0)}});
     tp.preferences.set("currentTestRegimeName", "Home Network");
     makeTab();
     RegimeEditorWindow* editor = tab->editorWindow();
