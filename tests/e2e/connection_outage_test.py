@@ -553,7 +553,7 @@ def scenario_dns_stop_110s(program, net, lists):
     hold_for(program, seconds)
     restored = program.mark()
     net.run("dnsup")
-    back = net.ended
+    restarting, back = net.began, net.ended
     program.expect(r"^=== DNS ONLINE$", "activity", 30, after=restored, what="DNS back")
     dns_outage = program.expect(r"^DNS Outage Detected - ", "outage", 5, after=cut, what="event 6")
     ended = program.expect(OUTAGE_ENDED.pattern, "outage", 5, after=restored, what="event 5")
@@ -571,9 +571,12 @@ def scenario_dns_stop_110s(program, net, lists):
     check_outage_ended(program, ended, first_failure, cut)
     # From the first failure to the first answer after DNS came back.
     lasted = (ended.when - first_failure.when).total_seconds()
+    # Stopping and starting the server take a while: DNS was surely down from the end of the stop
+    # command to the start of the start command, and surely up outside the two commands.
+    surely_down = (restarting - stopped).total_seconds()
     down = (back - stopping).total_seconds()
-    assert down - INTERVAL - PROBE_TIMEOUT - STAMP_SLACK <= lasted <= down + INTERVAL + PROBE_TIMEOUT, \
-        "the DNS outage lasted %.1f s for a stop of %.1f s" % (lasted, down)
+    assert surely_down - INTERVAL - PROBE_TIMEOUT - STAMP_SLACK <= lasted <= down + INTERVAL + PROBE_TIMEOUT, \
+        "the DNS outage lasted %.1f s for a stop of %.1f s (surely down for %.1f s)" % (lasted, down, surely_down)
     assert_probes_end_within_timeout(program, cut, restored)
     print("DNS down from %s to %s (%.1f s); first failure %.1f s after the stop; the outage lasted %.1f s" % (
         stopping.isoformat(), back.isoformat(), down, offset, lasted))
