@@ -283,7 +283,7 @@ void connectionStatus::exportNetworkOutageLog()
     if (!path) return;
     const auto bytes = OutageLog::utf16WithByteOrderMark(outageLog_.plainText());
     std::string error;
-    // The design reports nothing here; a lost export is still worth a line in the system log.
+    // A lost export is worth a line in the system log, though no window reports it.
     if (!Files::writeAtomically(*path, bytes, &error)) platform_.log.warning("outage log export failed: " + error);
 }
 
