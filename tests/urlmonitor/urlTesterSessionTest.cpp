@@ -75,6 +75,20 @@ TEST_F(SessionTest, AFailedWriteLeavesASystemLogLineAndTheNextAutosaveTriesAgain
     EXPECT_TRUE(std::filesystem::exists(sessions.path() / "gone" / "URL Monitor Session 1.vrms"));
 }
 
+TEST_F(SessionTest, SwitchingAutosaveOnWhileRunningSavesAtOnceAndOffStopsTheTimer)
+{
+    monitor.toggleAutosave(false);
+    startWithURLs();
+    EXPECT_FALSE(monitor.hasAutosaveTimer());
+    monitor.toggleAutosave(true);
+    EXPECT_EQ(autosaves(), 1);
+    EXPECT_TRUE(monitor.hasAutosaveTimer());
+    monitor.toggleAutosave(false);
+    EXPECT_FALSE(monitor.hasAutosaveTimer());
+    runLoop.advance(urlTester::autosaveInterval);
+    EXPECT_EQ(autosaves(), 1);
+}
+
 TEST_F(SessionTest, SaveByHandNamesTheLaterAutosaves)
 {
     monitor.saveSession();  // no series yet: nothing to save, no panel
