@@ -10,6 +10,7 @@
 
 #include "app/Settings.h"
 #include "connection/DefaultTestRegime.h"
+#include "connection/RegimeFiles.h"
 #include "plist/XmlPlist.h"
 #include "support/Fakes.h"
 
@@ -47,15 +48,11 @@ protected:
 
     void writeRegimeFile(const fs::path& relative, const TestRegime& regime)
     {
-        fs::create_directories((regimesFolder() / relative).parent_path());
-        ASSERT_TRUE(pl::writeXmlFileAtomically(regimesFolder() / relative, regime.toPropertyList()));
+        test::writeRegimeFile(regimesFolder(), relative, regime);
     }
-
     std::optional<TestRegime> readRegimeFile(const fs::path& relative)
     {
-        auto read = pl::readXmlFile(regimesFolder() / relative);
-        if (!read) return std::nullopt;
-        return TestRegime::fromPropertyList(*read.value);
+        return test::readRegimeFile(regimesFolder(), relative);
     }
 
     std::optional<std::string> storedRegimeName() const { return tp.preferences.string("currentTestRegimeName"); }

@@ -13,6 +13,8 @@ import sys
 import tempfile
 import time
 
+from file_snapshots import settled_snapshot, snapshot
+
 program = sys.argv[1]
 LOG_LINE = re.compile(r"^vantorel: (debug|info|warning|error): \S")
 
@@ -38,30 +40,6 @@ def wait_until(condition, what, timeout=60):
     while not condition():
         assert time.monotonic() < deadline, "timed out waiting for " + what
         time.sleep(0.05)
-
-
-def snapshot(*folders):
-    files = {}
-    for folder in folders:
-        for root, _, names in os.walk(folder):
-            for name in names:
-                path = os.path.join(root, name)
-                with open(path, "rb") as f:
-                    files[path] = (os.stat(path).st_mtime_ns, f.read())
-    return files
-
-
-def settled_snapshot(*folders):
-    """A snapshot once the running program has stopped writing for a moment."""
-    deadline = time.monotonic() + 30
-    previous = snapshot(*folders)
-    while True:
-        time.sleep(0.3)
-        current = snapshot(*folders)
-        if current == previous:
-            return current
-        assert time.monotonic() < deadline, "the running program keeps writing"
-        previous = current
 
 
 def stop(process):

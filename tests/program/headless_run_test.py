@@ -16,6 +16,8 @@ import tempfile
 import threading
 import time
 
+from file_snapshots import settled_snapshot, snapshot
+
 program = sys.argv[1]
 LOG_LINE = re.compile(r"^vantorel: (debug|info|warning|error): \S")
 STAMP = r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d"
@@ -115,32 +117,6 @@ def assert_banner(out, config, data, regime, method, interval, testing):
 def preferences(config):
     with open(os.path.join(config, "preferences.plist"), "rb") as f:
         return plistlib.load(f)
-
-
-def snapshot(*folders):
-    """Every file under the folders with its size, modification time and contents."""
-    files = {}
-    for folder in folders:
-        for root, _, names in os.walk(folder):
-            for name in names:
-                path = os.path.join(root, name)
-                info = os.stat(path)
-                with open(path, "rb") as f:
-                    files[path] = (info.st_size, info.st_mtime_ns, f.read())
-    return files
-
-
-def settled_snapshot(*folders):
-    """A snapshot once the running program has stopped writing for a moment."""
-    deadline = time.monotonic() + 30
-    previous = snapshot(*folders)
-    while True:
-        time.sleep(0.3)
-        current = snapshot(*folders)
-        if current == previous:
-            return current
-        assert time.monotonic() < deadline, "the running program keeps writing"
-        previous = current
 
 
 with tempfile.TemporaryDirectory() as root:
