@@ -29,6 +29,19 @@ public:
 
     // The URL Monitor items of the File menu.
     virtual void enableFileMenuItemsForLoadedURLMonitors(bool enable) = 0;
+    // --- The connection, as the monitors' tests see it and report on it ----------------------------
+    // The controller's state is a DNS or connection outage (3 or 4).
+    virtual bool internetConnectionIsDown() const = 0;
+    // The automatic connection tester is testing.
+    virtual bool connectionTesterIsTesting() const = 0;
+    virtual void reportGoodURLResponse() = 0;
+    virtual void reportURLRequestFailure() = 0;
+    virtual void reportGoodIPAddressResponse() = 0;
+    virtual void reportIPAddressRequestFailure() = 0;
+    virtual std::optional<std::string> customUserAgent() const = 0;
+    // Samples a monitor keeps before it trims the oldest.
+    virtual std::int64_t maxHistoryGraphSamples() const = 0;
+
     // Quit waits for the last monitor window to close.
     virtual bool userEverChoseQuit() const = 0;
     virtual void terminateApplication() = 0;

@@ -6,10 +6,9 @@
 
 namespace vantorel {
 
-URLMonitorList::URLMonitorList(RunLoop& runLoop, Dialogs& dialogs, Logger& log, URLMonitorHost& host,
-                               URLMonitorSettings& settings, ProbeFactory makeProbe)
-    : runLoop_(runLoop), dialogs_(dialogs), log_(log), host_(host), settings_(settings),
-      makeProbe_(std::move(makeProbe)), recent_(settings)
+URLMonitorList::URLMonitorList(URLMonitorServices services, ProbeFactory makeProbe)
+    : services_(services), runLoop_(services.runLoop), host_(services.host), makeProbe_(std::move(makeProbe)),
+      recent_(services.settings)
 {
     monitors_.reserve(4);
 }
@@ -19,7 +18,8 @@ URLMonitorList::~URLMonitorList() = default;
 urlTester& URLMonitorList::addMonitor()
 {
     monitors_.push_back(std::make_unique<urlTester>(
-        URLMonitorContext{runLoop_, dialogs_, host_, settings_, recent_, log_}, makeProbe_()));
+        URLMonitorContext{services_.runLoop, services_.dialogs, services_.host, services_.settings, recent_,
+                          services_.log, services_.announcer, services_.alerts}, makeProbe_()));
     return *monitors_.back();
 }
 
@@ -106,7 +106,7 @@ void URLMonitorList::loadMonitorFromSavedSessionURL(const std::string& url, bool
     host_.enableFileMenuItemsForLoadedURLMonitors(true);
     if (openSession_) {
         if (openSession_(monitor, url, cancelAutoStart, includeData)) return;
-        log_.log(LogLevel::Warning, "URL Monitor session could not be opened: " + url);
+        services_.log.log(LogLevel::Warning, "URL Monitor session could not be opened: " + url);
         closeMonitor(monitor);
         return;
     }
@@ -116,7 +116,7 @@ void URLMonitorList::loadMonitorFromSavedSessionURL(const std::string& url, bool
                                         : monitor.newActiveSessionFromConfigOfSessionFileURL(*path, &error);
         if (opened) return;
     }
-    log_.log(LogLevel::Warning, "URL Monitor session could not be opened: " + url + ": " + error);
+    services_.log.log(LogLevel::Warning, "URL Monitor session could not be opened: " + url + ": " + error);
     closeMonitor(monitor);
 }
 

@@ -24,8 +24,7 @@ public:
     using SessionOpener =
         std::function<bool(urlTester& monitor, const std::string& url, bool cancelAutoStart, bool includeData)>;
 
-    URLMonitorList(RunLoop& runLoop, Dialogs& dialogs, Logger& log, URLMonitorHost& host, URLMonitorSettings& settings,
-                   ProbeFactory makeProbe);
+    URLMonitorList(URLMonitorServices services, ProbeFactory makeProbe);
     ~URLMonitorList() override;
     URLMonitorList(const URLMonitorList&) = delete;
     URLMonitorList& operator=(const URLMonitorList&) = delete;
@@ -61,11 +60,9 @@ public:
 private:
     urlTester& addMonitor();
 
+    URLMonitorServices services_;
     RunLoop& runLoop_;
-    Dialogs& dialogs_;
-    Logger& log_;
     URLMonitorHost& host_;
-    URLMonitorSettings& settings_;
     ProbeFactory makeProbe_;
     RecentConfigurations recent_;
     SessionOpener openSession_;

@@ -144,7 +144,9 @@ void urlTester::send(bool secondary)
     request.ping = config_.testProtocolIsPingNotHTTP;
     request.timeOut = secondary ? secondaryTimeOut : primaryTimeOut;
     lastURLRequestDate = context_.runLoop.now();
-    probe_->start(request, [this](const URLProbeOutcome& outcome) { testFinished(outcome); });
+    URLProbeCallbacks callbacks;
+    callbacks.finished = [this](const URLProbeOutcome& outcome) { testFinished(outcome); };
+    probe_->start(request, std::move(callbacks));
 }
 
 void urlTester::scheduleRetest(double delay, bool secondary)
@@ -230,12 +232,12 @@ bool urlTester::isConnectionTesting() const
 void urlTester::urlOutageLogEntry(const std::string& text, const std::string& colorName)
 {
     const Date now = context_.runLoop.now();
-    outageLog_.insert(outageLog_.begin(), URLMonitorLogEntry{now, text, colorName, dateStamp(now), true});
+    outageLog_.insert(outageLog_.begin(), URLMonitorLogEntry{now, text, colorName, dateStamp(now), true, {}});
 }
 
 void urlTester::activityLogEntry(const std::string& text, const std::string& colorName)
 {
-    activityLog_.insert(activityLog_.begin(), URLMonitorLogEntry{context_.runLoop.now(), text, colorName, {}, true});
+    activityLog_.insert(activityLog_.begin(), URLMonitorLogEntry{context_.runLoop.now(), text, colorName, {}, true, {}});
 }
 
 // "LLL dd h:mm:ss a " (or with the 24-hour H).

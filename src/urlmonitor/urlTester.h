@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "alerts/Announcer.h"
+#include "alerts/OutageAlertSender.h"
 #include "base/Date.h"
 #include "base/Logger.h"
 #include "platform/Dialogs.h"
@@ -41,17 +43,38 @@ struct URLMonitorControls {
     std::string windowTitle;
 };
 
+// A piece of styled log text in one colour of the colour theme.
+struct URLMonitorTextRun {
+    std::string text;
+    std::string colorName;
+    bool operator==(const URLMonitorTextRun&) const = default;
+};
+
 struct URLMonitorLogEntry {
     Date date;
+    // The whole text, and its colour when it has one; a styled entry keeps its pieces in `runs`
+    // (the text is then their concatenation and the colour the first piece's).
     std::string text;
     std::string colorName;
     // Outage log entries begin with their date stamp line.
     std::string stamp;
     // Entries end in a line break; a log read from a session file is one entry kept as it was.
     bool endsLine = true;
+    std::vector<URLMonitorTextRun> runs;
 };
 
 enum class URLField { Primary, Secondary };
+
+// What the controller hands the monitor list for all its monitors.
+struct URLMonitorServices {
+    RunLoop& runLoop;
+    Dialogs& dialogs;
+    Logger& log;
+    URLMonitorHost& host;
+    URLMonitorSettings& settings;
+    Announcer& announcer;
+    OutageAlertSender& alerts;
+};
 
 // Everything a monitor works with; the list hands it to each monitor it creates.
 struct URLMonitorContext {
@@ -61,6 +84,8 @@ struct URLMonitorContext {
     URLMonitorSettings& settings;
     RecentConfigurations& recent;
     Logger& log;
+    Announcer& announcer;
+    OutageAlertSender& alerts;
 };
 
 // One URL Monitor document: its configuration, the lock, starting and stopping a test series and

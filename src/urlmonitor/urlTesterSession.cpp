@@ -24,7 +24,7 @@ std::string logPlainText(const std::vector<URLMonitorLogEntry>& log)
 void replaceLog(std::vector<URLMonitorLogEntry>& log, std::string text, Date now)
 {
     log.clear();
-    log.push_back(URLMonitorLogEntry{now, std::move(text), urlcolor::dateStamp, {}, false});
+    log.push_back(URLMonitorLogEntry{now, std::move(text), urlcolor::dateStamp, {}, false, {}});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "plist/XmlPlist.h"
 #include "support/Fakes.h"
 #include "support/OffMainThread.h"
+#include "support/RecordingAlertSender.h"
 
 namespace vantorel {
 namespace {
@@ -370,14 +371,7 @@ TEST(ConnectionStatusExport, OutageLogIsWrittenAsUtf16WithAByteOrderMarkNewestFi
 namespace vantorel {
 namespace {
 
-class RecordingAlertSender final : public OutageAlertSender {
-public:
-    void sendNetworkRestoreEmailsTo(const pl::Array& targets, const RestoreEmailDetails& details) override
-    {
-        calls.emplace_back(targets, details);
-    }
-    std::vector<std::pair<pl::Array, RestoreEmailDetails>> calls;
-};
+using test::RecordingAlertSender;
 
 class RecordingURLMonitors final : public URLMonitorDirectory {
 public:

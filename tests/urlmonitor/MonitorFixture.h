@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "support/Fakes.h"
+#include "support/RecordingAlertSender.h"
 #include "traffic/NetworkHistoryFile.h"
 #include "urlmonitor/MemoryURLMonitorSettings.h"
 #include "urlmonitor/RecentConfigurations.h"
@@ -16,8 +17,9 @@ namespace vantorel::test {
 class MonitorFixture : public ::testing::Test {
 protected:
     MonitorFixture()
-        : recent(settings), probe(std::make_shared<FakeURLProbe::Shared>()),
-          monitor(URLMonitorContext{runLoop, dialogs, host, settings, recent, log},
+        : announcer(runLoop, speech, notifier, announcementSettings), recent(settings),
+          probe(std::make_shared<FakeURLProbe::Shared>()),
+          monitor(URLMonitorContext{runLoop, dialogs, host, settings, recent, log, announcer, alerts},
                   std::make_unique<FakeURLProbe>(probe))
     {
         host.folder = fileURLStringForPath(sessions.path()) + "/";
@@ -48,6 +50,11 @@ protected:
     ScriptedDialogs dialogs;
     RecordingURLMonitorHost host;
     RecordingLogger log;
+    RecordingSpeech speech{runLoop};
+    RecordingNotifier notifier;
+    FixedAnnouncementSettings announcementSettings;
+    Announcer announcer;
+    RecordingAlertSender alerts;
     TemporaryFolder sessions;
     MemoryURLMonitorSettings settings;
     RecentConfigurations recent;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Fakes.h"
+#include "support/RecordingAlertSender.h"
 #include "traffic/NetworkHistoryFile.h"
 #include "urlmonitor/MemoryURLMonitorSettings.h"
 #include "urlmonitor/URLMonitorFakes.h"
@@ -13,7 +14,8 @@ namespace {
 class URLMonitorListTest : public ::testing::Test {
 protected:
     URLMonitorListTest()
-        : list(runLoop, dialogs, log, host, settings, [this] {
+        : announcer(runLoop, speech, notifier, announcementSettings),
+          list(URLMonitorServices{runLoop, dialogs, log, host, settings, announcer, alerts}, [this] {
               probes.push_back(std::make_shared<test::FakeURLProbe::Shared>());
               return std::make_unique<test::FakeURLProbe>(probes.back());
           })
@@ -34,6 +36,11 @@ protected:
     test::RecordingLogger log;
     test::RecordingURLMonitorHost host;
     test::MemoryURLMonitorSettings settings;
+    test::RecordingSpeech speech{runLoop};
+    test::RecordingNotifier notifier;
+    test::FixedAnnouncementSettings announcementSettings;
+    Announcer announcer;
+    test::RecordingAlertSender alerts;
     std::vector<std::shared_ptr<test::FakeURLProbe::Shared>> probes;
     URLMonitorList list;
 };
@@ -58,7 +65,7 @@ TEST_F(URLMonitorListTest, ClosingTheLastMonitorAfterQuitEndsTheApplication)
     EXPECT_EQ(host.terminations, 0);
     EXPECT_FALSE(host.fileMenuItemsEnabled.has_value());
     // The closed monitor's test under way was dropped with it.
-    EXPECT_FALSE(probes[0]->pending);
+    EXPECT_FALSE(probes[0]->pending.finished);
     list.closeMonitor(b);
     EXPECT_EQ(host.fileMenuItemsEnabled, false);
     EXPECT_EQ(host.terminations, 1);

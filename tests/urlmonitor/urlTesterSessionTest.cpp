@@ -17,7 +17,7 @@ protected:
     // A second monitor of the same controller, as the list would make one for an opened file.
     std::unique_ptr<urlTester> freshMonitor()
     {
-        return std::make_unique<urlTester>(URLMonitorContext{runLoop, dialogs, host, settings, recent, log},
+        return std::make_unique<urlTester>(URLMonitorContext{runLoop, dialogs, host, settings, recent, log, announcer, alerts},
                                            std::make_unique<test::FakeURLProbe>(otherProbe));
     }
 
