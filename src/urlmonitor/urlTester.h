@@ -20,6 +20,7 @@
 #include "urlmonitor/URLMonitorHost.h"
 #include "urlmonitor/URLMonitorProbe.h"
 #include "urlmonitor/URLMonitorSettings.h"
+#include "urlmonitor/URLMonitorText.h"
 
 namespace vantorel {
 
@@ -41,13 +42,12 @@ struct URLMonitorControls {
     bool headerAndUniqueURLBoxesVisible = true;
     std::string countdownText;
     std::string windowTitle;
-};
-
-// A piece of styled log text in one colour of the colour theme.
-struct URLMonitorTextRun {
-    std::string text;
-    std::string colorName;
-    bool operator==(const URLMonitorTextRun&) const = default;
+    // The HTTP progress bar: shown from the response header to the end of the test; its maximum is
+    // the expected length (0 when unknown) and its value the bytes so far, updated at most every
+    // 0.05 s.
+    bool progressVisible = false;
+    double progressMaximum = 0;
+    double progressValue = 0;
 };
 
 struct URLMonitorLogEntry {
@@ -247,13 +247,5 @@ private:
     std::unique_ptr<Timer> autosaveTimer_;
     std::unique_ptr<Timer> startTimer_;
 };
-
-// Colour names of the monitor's log entries in the colour theme.
-namespace urlcolor {
-inline constexpr const char* outageLogStarted = "Web Site Outage Log Started";
-inline constexpr const char* errorCondition = "Error Condition";
-inline constexpr const char* dateStamp = "URL Monitor Date Stamp";
-inline constexpr const char* logTextForURL1 = "URL Monitor Log Text for URL 1";
-}  // namespace urlcolor
 
 }  // namespace vantorel
