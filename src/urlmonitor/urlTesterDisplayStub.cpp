@@ -1,0 +1,4 @@
+#include "urlmonitor/urlTester.h"
+namespace vantorel {
+URLMonitorStyledText urlTester::generateDisplayAttriStringForSampleIndex(std::size_t) const { return {}; }
+}
