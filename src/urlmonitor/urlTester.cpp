@@ -240,15 +240,9 @@ void urlTester::activityLogEntry(const std::string& text, const std::string& col
     activityLog_.insert(activityLog_.begin(), URLMonitorLogEntry{context_.runLoop.now(), text, colorName, {}, true, {}});
 }
 
-// "LLL dd h:mm:ss a " (or with the 24-hour H).
 std::string urlTester::dateStamp(Date date) const
 {
-    const std::tm fields = localCalendarFields(date);
-    const bool twelveHour = context_.host.use12HourTimeFormat();
-    char clock[32];
-    std::snprintf(clock, sizeof clock, " %02d %d:%02d:%02d ", fields.tm_mday, displayHour(fields, twelveHour),
-                  fields.tm_min, fields.tm_sec);
-    return standaloneMonthAbbreviation(fields) + clock + dayPeriod(fields) + " ";
+    return logDateStamp(date, context_.host.use12HourTimeFormat());
 }
 
 }  // namespace vantorel
