@@ -72,8 +72,7 @@ constexpr const char* kInternetWasDown = "  The Internet connection was down dur
 // Every display text begins with the sample's request date: "  LLL dd h:mm:ss a ".
 std::string requestDateText(const pl::Dict& sample, const SampleDisplayOptions& options)
 {
-    return "  " + logDateStamp(Date(pl::realMember(sample, samplekey::requestStartDate)),
-                               options.use12HourTimeFormat);
+    return "  " + logDateStamp(Date(pl::realMember(sample, samplekey::requestStartDate)), options.use12HourTimeFormat);
 }
 
 // The label-and-value pieces ("  Retrieved URL: " and the URL, the status code, a ping failure's
@@ -217,7 +216,8 @@ URLMonitorStyledText generateDisplayAttriStringForSampleIndex(const pl::Array& s
     const pl::Dict* sample = samples[index].asDict();
     if (!sample) return {};
 
-    const bool secondary = isOne(*sample, samplekey::secondaryURLResponded) || isOne(*sample, samplekey::secondaryURLFailed);
+    const bool secondary =
+        isOne(*sample, samplekey::secondaryURLResponded) || isOne(*sample, samplekey::secondaryURLFailed);
     const char* urlColor = secondary ? urlcolor::logTextForURL2 : urlcolor::logTextForURL1;
     const bool ping = textMember(*sample, samplekey::testProtocolType) == "ping";
     const bool failure = isFailure(*sample);

@@ -240,9 +240,6 @@ void urlTester::activityLogEntry(const std::string& text, const std::string& col
     activityLog_.insert(activityLog_.begin(), URLMonitorLogEntry{context_.runLoop.now(), text, colorName, {}, true, {}});
 }
 
-std::string urlTester::dateStamp(Date date) const
-{
-    return logDateStamp(date, context_.host.use12HourTimeFormat());
-}
+std::string urlTester::dateStamp(Date date) const { return logDateStamp(date, context_.host.use12HourTimeFormat()); }
 
 }  // namespace vantorel

@@ -35,12 +35,8 @@ pl::Dict pingSuccess(double start, double rtt)
 
 pl::Dict pingFailure(double start)
 {
-    return {{"URL", "192.168.1.1"},
-            {"requestStartDate", start},
-            {"urlFailure", "YES"},
-            {"networkUp", "1"},
-            {"failureMessage", "Ping timed out"},
-            {"testProtocolType", "ping"}};
+    return {{"URL", "192.168.1.1"}, {"requestStartDate", start},          {"urlFailure", "YES"},
+            {"networkUp", "1"},     {"failureMessage", "Ping timed out"}, {"testProtocolType", "ping"}};
 }
 
 // Request at `start`, header `headerSeconds` later, body `dataSeconds` after that.
@@ -71,21 +67,14 @@ protected:
 
 TEST(URLSampleTimeTextTest, TimesTakeTheLargestUnitInWhichTheyReachOne)
 {
+    // Values below every unit take the last one; a negative value's magnitude picks its unit.
     const struct {
         double seconds;
         const char* text;
     } cases[] = {
-        {0, "0 s "},
-        {1.5, "1.5 s "},
-        {3600, "3600.0 s "},
-        {0.0123, "12.3 ms"},
-        {2.5e-6, "2.5 µs"},
-        {3e-7, "300.0 ns"},
-        {4e-13, "400.0 fs"},
-        {4e-15, "4.0 fs"},
-        {1e-20, "0.0 fs"},  // below every unit: the last one
-        {-0.5, "-500.0 ms"},  // the magnitude picks the unit
-        {-2, "-2.0 s "},
+        {0, "0 s "},        {1.5, "1.5 s "},     {3600, "3600.0 s "}, {0.0123, "12.3 ms"},
+        {2.5e-6, "2.5 µs"}, {3e-7, "300.0 ns"},  {4e-13, "400.0 fs"}, {4e-15, "4.0 fs"},
+        {1e-20, "0.0 fs"},  {-0.5, "-500.0 ms"}, {-2, "-2.0 s "},
     };
     for (const auto& c : cases) EXPECT_EQ(stringFromTimeInterval(c.seconds), c.text) << c.seconds;
 }
@@ -97,17 +86,15 @@ TEST(URLSampleTimeTextTest, PaddingFillsTheFieldCountingMicroAsOneCharacter)
     EXPECT_EQ(stringWithSpaces(-2), "");
     EXPECT_EQ(displayLength("2.5 µs"), 6u);
 
+    // A time wider than its field gets no padding.
     const struct {
         double seconds;
         int width;
         const char* text;
     } cases[] = {
-        {0, kHTTPTimeFieldWidth, "  0 s "},
-        {1.5, kHTTPTimeFieldWidth, "1.5 s "},
-        {0.0123, kHTTPTimeFieldWidth, "12.3 ms"},  // wider than the field: no padding
-        {2.5e-6, kHTTPTimeFieldWidth, "2.5 µs"},
-        {0.0123, kPingTimeFieldWidth, "  12.3 ms"},
-        {2.5e-6, kPingTimeFieldWidth, "   2.5 µs"},
+        {0, kHTTPTimeFieldWidth, "  0 s "},         {1.5, kHTTPTimeFieldWidth, "1.5 s "},
+        {0.0123, kHTTPTimeFieldWidth, "12.3 ms"},   {2.5e-6, kHTTPTimeFieldWidth, "2.5 µs"},
+        {0.0123, kPingTimeFieldWidth, "  12.3 ms"}, {2.5e-6, kPingTimeFieldWidth, "   2.5 µs"},
     };
     for (const auto& c : cases) EXPECT_EQ(paddedTimeString(c.seconds, c.width), c.text) << c.seconds;
 }
@@ -168,8 +155,8 @@ TEST_F(URLSampleDisplayTest, AQuickBodyShowsAnEstimatedSpeedAndASlowOneAnAverage
     const pl::Array quick{httpSuccess(1000, 1, 2, "500000"), httpSuccess(2000, 1, 2, "500000")};
     const URLMonitorStyledText quickText = generateDisplayAttriStringForSampleIndex(quick, 1, twelveHour);
     ASSERT_EQ(quickText.size(), 4u);
-    EXPECT_EQ(quickText[2], (URLMonitorTextRun{"  Estimated Data Speed:    2.00 Mbps\n",
-                                               urlcolor::estimatedSpeedCondition}));
+    EXPECT_EQ(quickText[2],
+              (URLMonitorTextRun{"  Estimated Data Speed:    2.00 Mbps\n", urlcolor::estimatedSpeedCondition}));
 
     // 1.5 MB in 6 s: 250 KB/s, 2 Mbit/s.
     const pl::Array slow{httpSuccess(1000, 0.5, 6, "1500000"), httpSuccess(2000, 0.5, 6, "1500000")};
