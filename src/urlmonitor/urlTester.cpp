@@ -245,15 +245,6 @@ void urlTester::activityLogEntryWithAttributedString(const URLMonitorStyledText&
     insertLogEntry(activityLog_, activityLogCharacters_, std::move(entry));
 }
 
-// "LLL dd h:mm:ss a " (or with the 24-hour H).
-std::string urlTester::dateStamp(Date date) const
-{
-    const std::tm fields = localCalendarFields(date);
-    const bool twelveHour = context_.host.use12HourTimeFormat();
-    char clock[32];
-    std::snprintf(clock, sizeof clock, " %02d %d:%02d:%02d ", fields.tm_mday, displayHour(fields, twelveHour),
-                  fields.tm_min, fields.tm_sec);
-    return standaloneMonthAbbreviation(fields) + clock + dayPeriod(fields) + " ";
-}
+std::string urlTester::dateStamp(Date date) const { return logDateStamp(date, context_.host.use12HourTimeFormat()); }
 
 }  // namespace vantorel

@@ -6,6 +6,7 @@
 #include "base/AlertDateText.h"
 #include "connection/EnglishDuration.h"
 #include "urlmonitor/URLMonitorSessionFile.h"
+#include "urlmonitor/URLSampleDisplay.h"
 #include "urlmonitor/urlTester.h"
 
 namespace vantorel {
@@ -438,6 +439,13 @@ void urlTester::logNewestSample()
 {
     if (!testResults || testResults->empty()) return;
     activityLogEntryWithAttributedString(generateDisplayAttriStringForSampleIndex(testResults->size() - 1));
+}
+
+URLMonitorStyledText urlTester::generateDisplayAttriStringForSampleIndex(std::size_t index) const
+{
+    if (!testResults) return {};
+    return vantorel::generateDisplayAttriStringForSampleIndex(
+        *testResults, index, SampleDisplayOptions{context_.host.use12HourTimeFormat(), config_.displayHeaderInfo});
 }
 
 void urlTester::scheduleRetest(double delay, bool secondary)
