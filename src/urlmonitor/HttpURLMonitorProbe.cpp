@@ -21,7 +21,8 @@ HttpURLMonitorProbe::~HttpURLMonitorProbe()
 
 std::int64_t HttpURLMonitorProbe::expectedBytes(const HttpResponse& response)
 {
-    std::string_view text = response.headerField("Content-Length");
+    const std::string field = response.headerField("Content-Length");
+    std::string_view text = field;
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     std::int64_t length = -1;

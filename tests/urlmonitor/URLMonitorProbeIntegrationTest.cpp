@@ -185,10 +185,11 @@ TEST_F(URLMonitorProbeIntegrationTest, TimeOutsAndCutBodiesFailWithTheClientsTex
         const Record record = run(http(c.path, 0.8));
         EXPECT_FALSE(record.outcome->success);
         EXPECT_EQ(record.response.has_value(), c.headerCame);
-        if (*c.failure)
+        if (*c.failure) {
             EXPECT_EQ(record.outcome->failureText, c.failure);
-        else
+        } else {
             EXPECT_FALSE(record.outcome->failureText.empty());
+        }
         EXPECT_EQ(record.outcome->bodyBytes, 0u);
     }
 }
@@ -213,7 +214,9 @@ TEST_F(URLMonitorProbeIntegrationTest, ATestGivenUpMidBodySaysNothingMore)
         EXPECT_EQ(record.data.size(), dataSeen);
         EXPECT_FALSE(record.outcome);
         EXPECT_EQ(record.callbacksAfterEnd, 0);
-        if (probe) EXPECT_FALSE(probe->isRunning());
+        if (probe) {
+            EXPECT_FALSE(probe->isRunning());
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "urlmonitor/DualURLMonitorProbe.h"
 
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -119,7 +120,7 @@ TEST_F(URLMonitorProbeTest, EachTestGoesToTheProtocolItsRequestNames)
 
 TEST_F(URLMonitorProbeTest, PingFailuresCarryTheMonitorsTexts)
 {
-    const PingError error{PingError::kPOSIXDomain, 65, "No route to host"};
+    const PingError error{PingError::kPOSIXDomain, EHOSTUNREACH, "No route to host"};
     struct Case {
         const char* expected;
         std::function<void(GBZOPingDelegate&)> deliver;
@@ -212,7 +213,8 @@ TEST_F(URLMonitorProbeTest, HandlersMayCancelOrTestAgainFromInsideACallback)
     ASSERT_EQ(client.count(), 3u);
     EXPECT_TRUE(probe->isRunning());
     client.complete(2, 404, "gone");  // a page that loads is a success, whatever its status
-    EXPECT_EQ(events, (std::vector<std::string>{"failed: The request timed out.", "loaded"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"failed: The request timed out.", "response 404, 0 fields, expects -1",
+                                                "data 4", "loaded"}));
     EXPECT_FALSE(probe->isRunning());
 }
 
