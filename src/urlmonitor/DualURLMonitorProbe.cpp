@@ -4,8 +4,7 @@
 
 namespace vantorel {
 
-DualURLMonitorProbe::DualURLMonitorProbe(HttpClient& client, RunLoop& runLoop, PingEngineFactory engines,
-                                         Logger& log)
+DualURLMonitorProbe::DualURLMonitorProbe(HttpClient& client, RunLoop& runLoop, PingEngineFactory engines, Logger& log)
     : runLoop_(runLoop), log_(log), engines_(std::move(engines)), http_(client, runLoop)
 {
 }

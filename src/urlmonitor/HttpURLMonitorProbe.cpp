@@ -9,9 +9,7 @@
 
 namespace vantorel {
 
-HttpURLMonitorProbe::HttpURLMonitorProbe(HttpClient& client, RunLoop& runLoop) : runLoop_(runLoop), probe_(&client)
-{
-}
+HttpURLMonitorProbe::HttpURLMonitorProbe(HttpClient& client, RunLoop& runLoop) : runLoop_(runLoop), probe_(&client) {}
 
 HttpURLMonitorProbe::~HttpURLMonitorProbe()
 {

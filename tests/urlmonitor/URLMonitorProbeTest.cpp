@@ -1,5 +1,3 @@
-#include "urlmonitor/DualURLMonitorProbe.h"
-
 #include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
@@ -12,6 +10,7 @@
 #include "support/Fakes.h"
 #include "support/RecordingPingEngine.h"
 #include "support/VirtualRunLoop.h"
+#include "urlmonitor/DualURLMonitorProbe.h"
 
 namespace vantorel {
 namespace {
