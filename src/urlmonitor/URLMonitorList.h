@@ -9,6 +9,7 @@
 #include "base/Logger.h"
 #include "urlmonitor/RecentConfigurations.h"
 #include "urlmonitor/URLMonitorDirectory.h"
+#include "urlmonitor/URLMonitorLogListener.h"
 #include "urlmonitor/urlTester.h"
 
 namespace vantorel {
@@ -44,6 +45,10 @@ public:
     std::int64_t numberOfAllocedURLMonitors() const { return numberOfAllocedURLMonitors_; }
     RecentConfigurations& recentConfigurations() { return recent_; }
     void setSessionOpener(SessionOpener opener) { openSession_ = std::move(opener); }
+    // The listener of every monitor's log lines (none: nobody hears them). Monitors reach it
+    // through their host, which hands out this one.
+    void setLogListener(URLMonitorLogListener* listener) { logListener_ = listener; }
+    URLMonitorLogListener* logListener() const { return logListener_; }
 
     static constexpr double kWindowSetUpDelay = 1.0;
 
@@ -66,6 +71,7 @@ private:
     ProbeFactory makeProbe_;
     RecentConfigurations recent_;
     SessionOpener openSession_;
+    URLMonitorLogListener* logListener_ = nullptr;
     std::vector<std::unique_ptr<urlTester>> monitors_;
     // The window set-up delay of each new monitor; destroyed with the monitor's entry.
     std::vector<std::pair<const urlTester*, std::unique_ptr<Timer>>> setUpTimers_;
