@@ -39,11 +39,15 @@ public:
     void closeEmptyMonitors();
     // The first monitor, in list order, that is testing.
     urlTester* activeMonitor() const;
-    std::vector<std::string> URLMonitorSessionFilenames() const;
+    // File URLs of the session files of the monitors that are on with autosave on; a monitor
+    // without a file name yet is given one.
+    std::vector<std::string> URLMonitorSessionFilenames();
 
     const std::vector<std::unique_ptr<urlTester>>& monitors() const { return monitors_; }
     std::int64_t numberOfAllocedURLMonitors() const { return numberOfAllocedURLMonitors_; }
     RecentConfigurations& recentConfigurations() { return recent_; }
+    // What the monitors ask of the controller.
+    URLMonitorHost& host() const { return host_; }
     void setSessionOpener(SessionOpener opener) { openSession_ = std::move(opener); }
     // The listener of every monitor's log lines (none: nobody hears them). Monitors reach it
     // through their host, which hands out this one.
@@ -58,7 +62,7 @@ public:
     void tellAllURLMonitorsToTest() override;
     void tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage() override;
     void setURLfailureOutageThreshhold(std::int64_t threshold) override;
-    std::vector<std::string> autosavingSessionFileNames() const override { return URLMonitorSessionFilenames(); }
+    std::vector<std::string> autosavingSessionFileNames() override { return URLMonitorSessionFilenames(); }
     void loadMonitorFromSavedSessionURL(const std::string& url, bool cancelAutoStart, bool includeData) override;
     void tellMonitorSessionsToStopAndAutosave() override;
 
