@@ -59,8 +59,8 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments)
                    std::filesystem::path(argument).extension() == "." + std::string(kURLMonitorSessionExtension)) {
             result.sessionFiles.emplace_back(argument);
         } else if (!argument.starts_with("-")) {
-            result.error = arguments[i] + " is not a URL Monitor session file (." +
-                           std::string(kURLMonitorSessionExtension) + ")";
+            result.error =
+                arguments[i] + " is not a URL Monitor session file (." + std::string(kURLMonitorSessionExtension) + ")";
         } else {
             result.error = "unknown option " + arguments[i];
         }

@@ -12,12 +12,9 @@ SessionExportResult exportSession(SessionExport kind, const std::filesystem::pat
     if (!loaded) return {{}, file.string() + ": " + foldLineBreaks(loaded.error)};
     const URLMonitorSession& session = *loaded.session;
     switch (kind) {
-    case SessionExport::TestResultsCSV:
-        return {testResultsCSV(session.testResults, false), {}};
-    case SessionExport::OutageLog:
-        return {session.websiteOutageLogText.value_or(std::string()), {}};
-    case SessionExport::None:
-        break;
+    case SessionExport::TestResultsCSV: return {testResultsCSV(session.testResults, false), {}};
+    case SessionExport::OutageLog: return {session.websiteOutageLogText.value_or(std::string()), {}};
+    case SessionExport::None: break;
     }
     return {{}, "no export chosen"};
 }

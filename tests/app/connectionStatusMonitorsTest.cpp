@@ -1,8 +1,7 @@
-#include "app/connectionStatus.h"
-
 #include <gtest/gtest.h>
 
 #include "app/RecordingMainInterface.h"
+#include "app/connectionStatus.h"
 #include "support/Fakes.h"
 #include "support/RecordingAlertSender.h"
 #include "traffic/NetworkHistoryFile.h"

@@ -20,19 +20,19 @@ TEST(CommandLineTest, ReadsEveryOptionInBothForms)
 
 TEST(CommandLineTest, RejectsWhatItDoesNotUnderstand)
 {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"--config-dir"},
-             {"--data-dir="},
-             {"--bogus"},
-             {"--headless=yes"},
-             {"--speak=yes"},
-             {"stray"},
-             {"notes.txt"},
-             {"--export-csv"},
-             {"--export-outage-log="},
-             {"--export-csv", "a.vrms", "--export-outage-log", "b.vrms"},
-             {"--export-csv", "a.vrms", "b.vrms"},
-             {"b.vrms", "--export-outage-log=a.vrms"}}) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"--config-dir"},
+                                               {"--data-dir="},
+                                               {"--bogus"},
+                                               {"--headless=yes"},
+                                               {"--speak=yes"},
+                                               {"stray"},
+                                               {"notes.txt"},
+                                               {"--export-csv"},
+                                               {"--export-outage-log="},
+                                               {"--export-csv", "a.vrms", "--export-outage-log", "b.vrms"},
+                                               {"--export-csv", "a.vrms", "b.vrms"},
+                                               {"b.vrms", "--export-outage-log=a.vrms"}}) {
         EXPECT_TRUE(CommandLine::parse(arguments).error.has_value()) << ::testing::PrintToString(arguments);
     }
 }
