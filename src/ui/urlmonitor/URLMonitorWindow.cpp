@@ -88,7 +88,11 @@ URLMonitorWindow::URLMonitorWindow(urlTester& monitor, RecentConfigurations& rec
     refresh();
 }
 
-URLMonitorWindow::~URLMonitorWindow() = default;
+URLMonitorWindow::~URLMonitorWindow()
+{
+    // The fields lose the focus while the base class deletes them, after these members are gone.
+    for (const auto& [field, edit] : urlFields_) edit->disconnect(this);
+}
 
 QWidget* URLMonitorWindow::buildControls()
 {
@@ -148,11 +152,11 @@ QWidget* URLMonitorWindow::buildControls()
     startButton_ = new QPushButton("Start");
     startButton_->setObjectName("startButton");
     startButton_->setCheckable(true);
-    connect(startButton_, &QPushButton::clicked, this, [this](bool on) { act([&] { monitor_.startButtonPressed(on); }); });
+    connect(startButton_, &QPushButton::clicked, this, [this](bool on) { act([on](urlTester& monitor) { monitor.startButtonPressed(on); }); });
     requestNowButton_ = new QPushButton("Request Now");
     requestNowButton_->setObjectName("requestNowButton");
     connect(requestNowButton_, &QPushButton::clicked, this,
-            [this] { act([&] { monitor_.rescheduleNextHTTPNetworkTest(); }); });
+            [this] { act([](urlTester& monitor) { monitor.rescheduleNextHTTPNetworkTest(); }); });
     countdown_ = new QLabel;
     countdown_->setObjectName("countdown");
     countdown_->setMinimumWidth(110);
@@ -181,14 +185,14 @@ QLineEdit* URLMonitorWindow::addURLField(URLField field)
     urlFields_[field] = edit;
     connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
         edited_[field] = true;
-        act([&] { monitor_.setURLFieldText(field, text.toStdString()); });
+        act([field, &text](urlTester& monitor) { monitor.setURLFieldText(field, text.toStdString()); });
     });
     // The location question follows an edit, not every loss of focus (the question's own
     // dialog takes the focus too).
     connect(edit, &QLineEdit::editingFinished, this, [this, field] {
-        if (!edited_[field] || closed_) return;
+        if (closed_ || !edited_[field]) return;
         edited_[field] = false;
-        act([&] { monitor_.controlTextDidEndEditing(field); });
+        act([field](urlTester& monitor) { monitor.controlTextDidEndEditing(field); });
     });
     return edit;
 }
@@ -201,7 +205,7 @@ QComboBox* URLMonitorWindow::addPopup(URLMonitorPopup popup, void (urlTester::*a
     popups_[popup] = combo;
     connect(combo, &QComboBox::activated, this, [this, combo, action](int index) {
         const std::int64_t tag = combo->itemData(index).toLongLong();
-        act([&] { (monitor_.*action)(tag); });
+        act([action, tag](urlTester& monitor) { (monitor.*action)(tag); });
     });
     return combo;
 }
@@ -210,16 +214,16 @@ QCheckBox* URLMonitorWindow::addCheckBox(URLMonitorCheckBox box, const QString& 
 {
     auto* check = new QCheckBox(text);
     checkBoxes_[box] = check;
-    connect(check, &QCheckBox::clicked, this, [this, action](bool on) { act([&] { (monitor_.*action)(on); }); });
+    connect(check, &QCheckBox::clicked, this, [this, action](bool on) { act([action, on](urlTester& monitor) { (monitor.*action)(on); }); });
     return check;
 }
 
 QLineEdit* URLMonitorWindow::urlField(URLField field) const { return urlFields_.at(field); }
 
-void URLMonitorWindow::act(const std::function<void()>& action)
+void URLMonitorWindow::act(const std::function<void(urlTester&)>& action)
 {
     if (closed_) return;
-    action();
+    action(monitor_);
     refresh();
 }
 
@@ -355,7 +359,7 @@ RecentConfigurationsPopover& URLMonitorWindow::showRecentConfigurations()
     if (!recentPopover_) {
         recentPopover_ = new RecentConfigurationsPopover(
             recent_,
-            {.apply = [this](std::size_t row) { act([&] { monitor_.loadPreviousConfig(row); }); },
+            {.apply = [this](std::size_t row) { act([row](urlTester& monitor) { monitor.loadPreviousConfig(row); }); },
              .monitorLocked = [this] { return monitor_.sessionLocked; }},
             this);
     }

@@ -75,7 +75,7 @@ private:
     QCheckBox* addCheckBox(URLMonitorCheckBox box, const QString& text, void (urlTester::*action)(bool));
     QLineEdit* addURLField(URLField field);
     // Runs a user action on the monitor and draws the outcome.
-    void act(const std::function<void()>& action);
+    void act(const std::function<void(urlTester&)>& action);
     void tick();
     void showPopups();
     void setItemVisible(URLMonitorPopup popup, std::int64_t tag, bool visible);
