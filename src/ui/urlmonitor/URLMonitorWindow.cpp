@@ -45,6 +45,7 @@ URLMonitorWindow::URLMonitorWindow(urlTester& monitor, RecentConfigurations& rec
     setObjectName("urlMonitorWindow");
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, toQColor(colors_.colorForName("URL Monitor Window Background")));
+    palette.setColor(QPalette::WindowText, toQColor(colors_.colorForName("All Text Labels")));
     setPalette(palette);
 
     auto* central = new QWidget(this);

@@ -41,7 +41,6 @@ URLMonitorWindow& URLMonitorWindows::addWindow(urlTester& monitor)
                                         {.closed = [this, key] { windowClosed(key); },
                                          .monitorIsOpen = [this, key] { return listed(key); },
                                          .monitorGone = [this] { syncWithList(); }});
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->installEventFilter(this);
     windows_.push_back(window);
     lastActive_ = window;

@@ -166,6 +166,8 @@ TEST_F(URLMonitorWindowTest, CountdownAndTitleRefreshOnTheTimer)
     ASSERT_TRUE(test::runEventsUntil([&] { return window.countdownLabel()->text().startsWith("Test in: "); }, 10));
     EXPECT_EQ(window.countdownLabel()->text().toStdString(), monitor.controls().countdownText);
     EXPECT_EQ(window.windowTitle().toStdString(), monitor.controls().windowTitle);
+    // For a reviewer's eye: the screenshot lands in the build folder.
+    EXPECT_TRUE(window.grab().save("screenshot-url-monitor.png"));
 }
 
 TEST_F(URLMonitorWindowTest, LogsShowNewestFirstInTheirThemeColours)
