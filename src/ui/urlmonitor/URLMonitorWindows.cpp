@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <algorithm>
 
 #include "traffic/NetworkHistoryFile.h"
@@ -44,6 +45,10 @@ URLMonitorWindow& URLMonitorWindows::addWindow(urlTester& monitor)
     window->installEventFilter(this);
     windows_.push_back(window);
     lastActive_ = window;
+    // Each monitor window carries the same File and Window items as the status panel.
+    QMenu* fileMenu = window->menuBar()->addMenu("File");
+    QMenu* windowMenu = window->menuBar()->addMenu("Window");
+    addMenuItems(*fileMenu, *windowMenu);
     window->show();
     window->raise();
     window->activateWindow();
@@ -154,26 +159,32 @@ void URLMonitorWindows::enableFileItems()
 
 void URLMonitorWindows::addMenuItems(QMenu& fileMenu, QMenu& windowMenu)
 {
-    fileMenu.addSeparator();
-    connect(fileMenu.addAction("New URL Monitor"), &QAction::triggered, this, [this] { openNewMonitor(); });
-    connect(fileMenu.addAction("Open Saved Session…"), &QAction::triggered, this, [this] { openSavedSession(); });
+    // The monitor items go first, ahead of whatever the menu already holds.
+    QAction* before = fileMenu.actions().isEmpty() ? nullptr : fileMenu.actions().front();
+    auto add = [&](const char* title) {
+        auto* item = new QAction(title, &fileMenu);
+        fileMenu.insertAction(before, item);
+        return item;
+    };
+    connect(add("New URL Monitor"), &QAction::triggered, this, [this] { openNewMonitor(); });
+    connect(add("Open Saved Session…"), &QAction::triggered, this, [this] { openSavedSession(); });
     const std::pair<const char*, void (URLMonitorWindows::*)()> monitorItems[] = {
         {"Save Session", &URLMonitorWindows::saveActiveSession},
         {"Export Test Results as CSV…", &URLMonitorWindows::exportTestResultsAsCSV},
         {"Export Web Outage Log…", &URLMonitorWindows::exportWebOutageLog},
     };
     for (const auto& [title, action] : monitorItems) {
-        QAction* item = fileMenu.addAction(title);
+        QAction* item = add(title);
         connect(item, &QAction::triggered, this, [this, action] { (this->*action)(); });
         monitorItems_.emplace_back(item);
     }
     // The response graph cannot be drawn yet, so there is nothing to export.
-    fileMenu.addAction("Export URL Response Graph as PDF…")->setEnabled(false);
+    add("Export URL Response Graph as PDF…")->setEnabled(false);
+    if (before) fileMenu.insertSeparator(before);
     enableFileItems();
 
     QMenu* menu = &windowMenu;
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillWindowMenu(*menu); });
-    fillWindowMenu(windowMenu);
 }
 
 void URLMonitorWindows::fillWindowMenu(QMenu& menu)

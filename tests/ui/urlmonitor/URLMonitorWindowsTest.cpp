@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <gtest/gtest.h>
 
 #include "support/Fakes.h"
@@ -28,6 +29,7 @@ protected:
                }),
           windows(list, dialogs, colors, [this] { return std::optional(sessions.path()); })
     {
+        fileMenu.addAction("Quit Vantorel");
         windows.addMenuItems(fileMenu, windowMenu);
     }
 
@@ -70,7 +72,7 @@ TEST_F(URLMonitorWindowsTest, FileMenuItemsAndOneWindowEntryPerMonitor)
 {
     EXPECT_EQ(titles(fileMenu), (QStringList{"New URL Monitor", "Open Saved Session…", "Save Session",
                                              "Export Test Results as CSV…", "Export Web Outage Log…",
-                                             "Export URL Response Graph as PDF…"}));
+                                             "Export URL Response Graph as PDF…", "Quit Vantorel"}));
     EXPECT_FALSE(item(fileMenu, "Save Session")->isEnabled());
     EXPECT_FALSE(item(fileMenu, "Export URL Response Graph as PDF…")->isEnabled());
 
@@ -81,6 +83,12 @@ TEST_F(URLMonitorWindowsTest, FileMenuItemsAndOneWindowEntryPerMonitor)
     EXPECT_TRUE(item(fileMenu, "Save Session")->isEnabled());
     Q_EMIT windowMenu.aboutToShow();
     EXPECT_EQ(titles(windowMenu), (QStringList{"URL Monitor 1", "URL Monitor 2"}));
+    // A monitor window has the same items in its own menus.
+    const QList<QAction*> bar = second.menuBar()->actions();
+    ASSERT_EQ(bar.size(), 2);
+    EXPECT_TRUE(item(*bar[0]->menu(), "Save Session")->isEnabled());
+    Q_EMIT bar[1]->menu()->aboutToShow();
+    EXPECT_EQ(titles(*bar[1]->menu()), (QStringList{"URL Monitor 1", "URL Monitor 2"}));
 
     // Closing a window closes its monitor; the Window menu follows.
     windows.windows().front()->close();
