@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <algorithm>
 
 #include "traffic/NetworkHistoryFile.h"
@@ -21,6 +22,12 @@ URLMonitorWindows::URLMonitorWindows(URLMonitorList& list, Dialogs& dialogs, con
                                      std::function<std::optional<std::filesystem::path>()> sessionFolder)
     : list_(list), dialogs_(dialogs), colors_(colors), sessionFolder_(std::move(sessionFolder))
 {
+    // The controller opens monitors too (sessions reopened with the network history); they get
+    // their windows here.
+    auto* timer = new QTimer(this);
+    timer->setInterval(static_cast<int>(urlTester::kCountdownInterval * 1000));
+    connect(timer, &QTimer::timeout, this, [this] { syncWithList(); });
+    timer->start();
 }
 
 URLMonitorWindows::~URLMonitorWindows()

@@ -21,7 +21,7 @@ class URLMonitorWindow;
 // The windows of the open URL Monitors: one per monitor of the list, the File menu's monitor
 // items and the Window menu's entries. The list stays the controller's; monitors that others open
 // or close (sessions reopened at launch, empty monitors closed after an open) get or lose their
-// windows at the next sync. Main thread only.
+// windows at the next sync, which runs every countdown period. Main thread only.
 class URLMonitorWindows final : public QObject {
     Q_OBJECT
 public:

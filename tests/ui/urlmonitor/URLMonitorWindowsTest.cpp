@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "support/Fakes.h"
 #include "support/QtEventWait.h"
 #include "support/RecordingAlertSender.h"
+#include "traffic/NetworkHistoryFile.h"
 #include "ui/urlmonitor/URLMonitorLogView.h"
 #include "ui/urlmonitor/URLMonitorWindow.h"
 #include "urlmonitor/MemoryURLMonitorSettings.h"
@@ -99,12 +101,29 @@ TEST_F(URLMonitorWindowsTest, FileMenuItemsAndOneWindowEntryPerMonitor)
     EXPECT_EQ(titles(windowMenu), QStringList{"URL Monitor 2"});
 }
 
-TEST_F(URLMonitorWindowsTest, AMonitorClosedByTheListTakesItsWindowAlong)
+TEST_F(URLMonitorWindowsTest, MonitorsTheListOpensOrClosesByItselfGetOrLoseTheirWindows)
 {
+    urlTester& saved = list.newMonitor();
+    saved.setURLFieldText(URLField::Primary, "http://shop.test/");
+    saved.setURLFieldText(URLField::Secondary, "http://isp.test/");
+    saved.startButtonPressed(true);
+    const auto file = sessions.path() / "Running.vrms";
+    ASSERT_TRUE(saved.saveSessionWithFileURL(file));
+    list.closeMonitor(saved);
+
+    // As the network history reopens a session at launch.
+    list.loadMonitorFromSavedSessionURL(fileURLStringForPath(file), false, true);
+    ASSERT_EQ(list.monitors().size(), 1u);
+    ASSERT_TRUE(test::runEventsUntil([&] { return windows.windows().size() == 1; }, 10));
+    EXPECT_TRUE(windows.windows().front()->startButton()->isChecked());
+
     windows.openNewMonitor();
     // Monitors that never started close after a session opens, without their windows' say.
     list.closeEmptyMonitors();
-    ASSERT_TRUE(list.monitors().empty());
+    ASSERT_EQ(list.monitors().size(), 1u);
+    ASSERT_TRUE(test::runEventsUntil([&] { return windows.windows().size() == 1; }, 10));
+    EXPECT_TRUE(item(fileMenu, "Save Session")->isEnabled());
+    list.closeMonitor(*list.monitors().front());
     ASSERT_TRUE(test::runEventsUntil([&] { return windows.windows().empty(); }, 10));
     EXPECT_FALSE(item(fileMenu, "Save Session")->isEnabled());
 }
