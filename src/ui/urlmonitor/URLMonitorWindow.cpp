@@ -137,13 +137,14 @@ QWidget* URLMonitorWindow::buildControls()
     boxes->addStretch();
     grid->addLayout(boxes, row++, 0, 1, 7);
 
-    // The monitor takes its announcement texts only with a whole configuration, so these show
-    // them without taking edits.
     outageAnnouncement_ = new QLineEdit;
     outageAnnouncement_->setObjectName("outageAnnouncement");
+    connect(outageAnnouncement_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { monitor_.setServerOutageAnnouncement(text.toStdString()); });
     restoreAnnouncement_ = new QLineEdit;
     restoreAnnouncement_->setObjectName("restoreAnnouncement");
-    for (QLineEdit* field : {outageAnnouncement_, restoreAnnouncement_}) field->setReadOnly(true);
+    connect(restoreAnnouncement_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { monitor_.setServerRestoreAnnouncement(text.toStdString()); });
     grid->addWidget(new QLabel("Outage announcement:"), row, 0);
     grid->addWidget(outageAnnouncement_, row, 1, 1, 2);
     grid->addWidget(new QLabel("Restore announcement:"), row, 3);

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -201,6 +202,39 @@ TEST_F(URLMonitorWindowTest, LogsShowNewestFirstInTheirThemeColours)
     EXPECT_EQ(activity->redraws(), redraws);
     EXPECT_EQ(activity->toPlainText().toStdString(), monitor.activityLogText());
     EXPECT_EQ(colorAt(activity, 0), theme(urlcolor::dateStamp));
+}
+
+TEST_F(URLMonitorWindowTest, ATestUnderWayShowsItsProgressAndItsSampleInColour)
+{
+    startWithURLs();
+    runLoop.advance(0.5);
+    test::respond(*probe, 200, {}, 4000);
+    probe->pending.didReceiveData(1000);
+    window.refresh();
+    EXPECT_TRUE(window.progressBar()->isVisible());
+    EXPECT_GT(window.progressBar()->value(), window.progressBar()->minimum());
+    EXPECT_LT(window.progressBar()->value(), window.progressBar()->maximum());
+
+    runLoop.advance(1.0);
+    test::finish(*probe, URLProbeOutcome{true, {}, 4000, 0});
+    window.refresh();
+    EXPECT_FALSE(window.progressBar()->isVisible());
+    URLMonitorLogView* activity = window.activityLogView();
+    const QString text = activity->toPlainText();
+    const auto at = [&](const char* piece) { return static_cast<int>(text.indexOf(piece)); };
+    ASSERT_GE(at("Retrieved URL: "), 0);
+    EXPECT_EQ(colorAt(activity, at("Retrieved URL: ")), theme(urlcolor::logTextForURL1));
+    EXPECT_EQ(colorAt(activity, at("Estimated Data Speed")), theme(urlcolor::estimatedSpeedCondition));
+}
+
+TEST_F(URLMonitorWindowTest, AnnouncementFieldsSetTheMonitorsTexts)
+{
+    QTest::keyClicks(window.findChild<QLineEdit*>("outageAnnouncement"), "Shop down");
+    QTest::keyClicks(window.findChild<QLineEdit*>("restoreAnnouncement"), "Shop back");
+    EXPECT_EQ(monitor.config().serverOutageAnnouncement, "Shop down");
+    EXPECT_EQ(monitor.config().serverRestoreAnnouncement, "Shop back");
+    window.refresh();
+    EXPECT_EQ(window.findChild<QLineEdit*>("outageAnnouncement")->text(), "Shop down");
 }
 
 TEST_F(URLMonitorWindowTest, RecentPopoverAppliesARowOnReturnAndRemovesItOnDelete)
