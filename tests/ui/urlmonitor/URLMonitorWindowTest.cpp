@@ -68,7 +68,8 @@ TEST_F(URLMonitorWindowTest, PopupsCarryTheTagsAndSelectingOneSetsTheMonitor)
     const Case cases[] = {
         {URLMonitorPopup::TestInterval, 102, [](const urlTester& m) { return m.config().testIntervalTag; }},
         {URLMonitorPopup::RetryInterval, 8, [](const urlTester& m) { return m.config().retryIntervalTag; }},
-        {URLMonitorPopup::TestDuration, kGoForeverDurationTag, [](const urlTester& m) { return m.config().testDurationTag; }},
+        {URLMonitorPopup::TestDuration, kGoForeverDurationTag,
+         [](const urlTester& m) { return m.config().testDurationTag; }},
         {URLMonitorPopup::PrimaryTimeOut, 6, [](const urlTester& m) { return m.config().primaryTimeOutTag; }},
         {URLMonitorPopup::SecondaryTimeOut, 1, [](const urlTester& m) { return m.config().secondaryTimeOutTag; }},
         {URLMonitorPopup::GraphType, 3, [](const urlTester& m) { return m.config().graphTypeTag; }},
@@ -192,7 +193,8 @@ TEST_F(URLMonitorWindowTest, LogsShowNewestFirstInTheirThemeColours)
     const QString outageText = outage->toPlainText();
     EXPECT_EQ(outageText.toStdString(), monitor.websiteOutageLogText());
     EXPECT_EQ(colorAt(outage, 0), theme(urlcolor::dateStamp));
-    EXPECT_EQ(colorAt(outage, static_cast<int>(outageText.indexOf("Device Outage"))), theme(urlcolor::outageLogStarted));
+    EXPECT_EQ(colorAt(outage, static_cast<int>(outageText.indexOf("Device Outage"))),
+              theme(urlcolor::outageLogStarted));
 
     // Unchanged logs are not drawn again; a new entry goes on top of what is drawn.
     const int redraws = activity->redraws();
@@ -253,7 +255,8 @@ TEST_F(URLMonitorWindowTest, RecentPopoverAppliesARowOnReturnAndRemovesItOnDelet
     QTableWidget* table = popover.table();
     ASSERT_EQ(table->rowCount(), 2);
     const QStringList expected{"10.0.0.9", "Ping", "10 seconds", "30 days", "LAN", "?"};
-    for (int column = 0; column < expected.size(); ++column) EXPECT_EQ(table->item(1, column)->text(), expected[column]);
+    for (int column = 0; column < expected.size(); ++column)
+        EXPECT_EQ(table->item(1, column)->text(), expected[column]);
 
     table->selectRow(1);
     EXPECT_TRUE(popover.loadButton()->isVisibleTo(&popover));
@@ -276,7 +279,8 @@ TEST_F(URLMonitorWindowTest, RecentPopoverAppliesARowOnReturnAndRemovesItOnDelet
 TEST_F(URLMonitorWindowTest, ClosingTheWindowTellsItsOwner)
 {
     int closes = 0;
-    URLMonitorWindow other(monitor, recent, colors, {.closed = [&] { ++closes; }, .monitorIsOpen = {}, .monitorGone = {}});
+    URLMonitorWindow other(monitor, recent, colors,
+                           {.closed = [&] { ++closes; }, .monitorIsOpen = {}, .monitorGone = {}});
     other.show();
     other.close();
     other.close();
