@@ -126,8 +126,8 @@ TEST(AlertServerRequestsTest, BaseURLs)
     EXPECT_NE(parseAlertServerURL("").error.find("not configured"), std::string::npos);
 }
 
-// The e-mail goes to the configured server's scheme, host and port, whatever the design's plain
-// HTTP; "Mail Sent" anywhere in the body is the relay's acknowledgement, whatever the status.
+// The e-mail goes to the configured server's scheme, host and port (https here, never forced to plain
+// HTTP); "Mail Sent" anywhere in the body is the relay's acknowledgement, whatever the status.
 TEST_F(AlertServerClientTest, EmailRequestsGoToTheConfiguredServerAndSucceedOnMailSent)
 {
     struct Case {
