@@ -217,7 +217,7 @@ Bytes replyOfSize(std::size_t size)
     return {};
 }
 
-class ScriptedAgentTest : public SnmpAgentTest {
+class SnmpScriptedAgentTest : public SnmpAgentTest {
 protected:
     void startAgent(const std::vector<std::vector<Bytes>>& rounds)
     {
@@ -229,7 +229,7 @@ protected:
     std::unique_ptr<SNMP_Requestor> requestor;
 };
 
-TEST_F(ScriptedAgentTest, TruncatedRepliesGiveWhatPrecedesTheCut)
+TEST_F(SnmpScriptedAgentTest, TruncatedRepliesGiveWhatPrecedesTheCut)
 {
     const Bytes whole = getResponse("public", kEchoID, 0, 0,
                                     {varBind(kSysUpTimeOid, hex("43 02 01 00")),
@@ -255,7 +255,7 @@ TEST_F(ScriptedAgentTest, TruncatedRepliesGiveWhatPrecedesTheCut)
     EXPECT_FALSE(reply->contains("1.3.6.1.2.1.1.5.0"));
 }
 
-TEST_F(ScriptedAgentTest, OversizedAndEmptyDatagramsAreDroppedAndTheFollowingReplyIsDecoded)
+TEST_F(SnmpScriptedAgentTest, OversizedAndEmptyDatagramsAreDroppedAndTheFollowingReplyIsDecoded)
 {
     const Bytes oversized = replyOfSize(1024);
     ASSERT_EQ(oversized.size(), 1024u);
@@ -277,7 +277,7 @@ TEST_F(ScriptedAgentTest, OversizedAndEmptyDatagramsAreDroppedAndTheFollowingRep
     EXPECT_EQ(delegate.replies.size(), 3u);
 }
 
-TEST_F(ScriptedAgentTest, BindingsOfUnknownTypesAreSkippedAndTheOthersRead)
+TEST_F(SnmpScriptedAgentTest, BindingsOfUnknownTypesAreSkippedAndTheOthersRead)
 {
     startAgent({{getResponse("public", kEchoID, 0, 0,
                              {varBind(hex("2B 06 01 02 01 02 02 01 05 01"), hex("42 04 3B 9A CA 00")),
@@ -292,7 +292,7 @@ TEST_F(ScriptedAgentTest, BindingsOfUnknownTypesAreSkippedAndTheOthersRead)
     EXPECT_EQ(reply->size(), 6u);
 }
 
-TEST_F(ScriptedAgentTest, ReplyToAnotherRequestIsDeliveredAndShowsItsNumber)
+TEST_F(SnmpScriptedAgentTest, ReplyToAnotherRequestIsDeliveredAndShowsItsNumber)
 {
     startAgent({{getResponse("public", 0x4321, 0, 0, {varBind(kSysUpTimeOid, hex("43 01 05"))})},
                 {hex("A2 03 02 01 00")}});
