@@ -117,7 +117,7 @@ int main(int argc, char** argv)
         poll.push_back("6.1.2.1.2.2.1.16." + std::to_string(i));
     }
     std::vector<std::string> bigPoll{"6.1.2.1.1.3.0"};
-    for (int i = 1; i <= 24; ++i) {
+    for (int i = 1; i <= 20; ++i) {
         bigPoll.push_back("6.1.2.1.2.2.1.10." + std::to_string(i * 7));
         bigPoll.push_back("6.1.2.1.2.2.1.16." + std::to_string(i * 7));
     }
@@ -126,7 +126,7 @@ int main(int argc, char** argv)
         {"sysName", reply({"6.1.2.1.1.5.0"}, tlv(0x04, Bytes(15, 'r')))},
         {"ifDescr", reply({"6.1.2.1.2.2.1.2.3"}, tlv(0x04, Bytes(5, 'e')))},
         {"poll: uptime + 4 interfaces", reply(poll, counter)},
-        {"poll: uptime + 24 interfaces", reply(bigPoll, counter)},
+        {"poll: uptime + 20 interfaces", reply(bigPoll, counter)},
     };
 
     const std::uint64_t before = allocations.load();
