@@ -92,6 +92,8 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(Setting::Count)> kRows
     {S::notificationTargetList, "notificationTargetList", F::Array, kNone},
     {S::lastTargetListUpdateDate, "lastTargetListUpdateDate", F::Real, kNone},
     {S::pushKey, "fbk", F::String, kNone},
+
+    {S::metricsListenAddress, "metricsListenAddress", F::String, kNone},
 }};
 
 constexpr bool rowsFollowTheEnumeration()

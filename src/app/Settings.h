@@ -101,6 +101,8 @@ enum class Setting : std::size_t {
     notificationTargetList,
     lastTargetListUpdateDate,
     pushKey,
+    // Metrics: "ADDR:PORT" to serve /metrics on; none (the default) serves nothing.
+    metricsListenAddress,
     Count
 };
 

@@ -47,6 +47,8 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments)
             exportValue(SessionExport::TestResultsCSV);
         } else if (argument == "--export-outage-log") {
             exportValue(SessionExport::OutageLog);
+        } else if (argument == "--metrics-listen") {
+            if (auto address = pathValue("ADDR:PORT")) result.metricsListen = address->string();
         } else if (argument == "--headless" && !attached) {
             result.headless = true;
         } else if (argument == "--speak" && !attached) {
@@ -88,6 +90,8 @@ std::string CommandLine::usage()
            "                    print the session's test results as CSV and exit\n"
            "  --export-outage-log FILE.vrms\n"
            "                    print the session's web outage log, newest first, and exit\n"
+           "  --metrics-listen ADDR:PORT\n"
+           "                    serve Prometheus metrics at http://ADDR:PORT/metrics ([::1]:PORT for IPv6)\n"
            "  --version         print the version and exit\n"
            "  --help            print this text and exit\n";
 }

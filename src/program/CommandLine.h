@@ -23,6 +23,8 @@ struct CommandLine {
     // --export-csv and --export-outage-log: the export and its session file.
     SessionExport sessionExport = SessionExport::None;
     std::filesystem::path exportFile;
+    // --metrics-listen ADDR:PORT: serve /metrics there (over the setting of the same purpose).
+    std::optional<std::string> metricsListen;
     // Set when the arguments could not be understood; says why.
     std::optional<std::string> error;
 
