@@ -42,6 +42,7 @@ public:
 
     const InterfaceMetrics& interfaces() const { return *interfaces_; }
     const URLMonitorMetrics& monitors() const { return *monitors_; }
+    URLMonitorMetrics& monitors() { return *monitors_; }
 
 private:
     std::shared_ptr<prometheus::Registry> registry_;
