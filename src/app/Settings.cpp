@@ -94,6 +94,7 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(Setting::Count)> kRows
     {S::pushKey, "fbk", F::String, kNone},
     // The alert server's base URL; there is no built-in server, so absent means not configured.
     {S::alertServerURL, "alertServerURL", F::String, kNone},
+    {S::metricsListenAddress, "metricsListenAddress", F::String, kNone},
 }};
 
 constexpr bool rowsFollowTheEnumeration()

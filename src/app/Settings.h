@@ -103,6 +103,8 @@ enum class Setting : std::size_t {
     lastTargetListUpdateDate,
     pushKey,
     alertServerURL,
+    // Metrics: "ADDR:PORT" to serve /metrics on; none (the default) serves nothing.
+    metricsListenAddress,
     Count
 };
 

@@ -331,12 +331,14 @@ void connectionStatus::logOutageEvent(pl::Dict event)
 {
     VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     outageLog_.connectionOutageLogEntryForEvent(event);
+    connectionObservers_.notify([&](ConnectionObserver& observer) { observer.outageEventLogged(event); });
     networkOutageLogEvents.emplace_back(std::move(event));
 }
 
 void connectionStatus::showConnectionState(const ConnectionStateDisplay& display)
 {
     mainInterface_.showConnectionState(display);
+    connectionObservers_.notify([&](ConnectionObserver& observer) { observer.connectionStateShown(display.state); });
 }
 
 void connectionStatus::sendNetworkRestoreEmails(const RestoreEmailDetails& details)

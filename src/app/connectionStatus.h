@@ -17,7 +17,9 @@
 #include "app/Settings.h"
 #include "app/StatusLightFlicker.h"
 #include "base/Date.h"
+#include "base/ObserverList.h"
 #include "connection/ActivityLog.h"
+#include "connection/ConnectionObserver.h"
 #include "connection/ConnectionReports.h"
 #include "connection/ConnectionStateMachine.h"
 #include "connection/OutageLog.h"
@@ -82,6 +84,12 @@ public:
     URLMonitorList& urlMonitors() { return *urlMonitors_; }
     const URLMonitorList& urlMonitors() const { return *urlMonitors_; }
     Settings& settings() { return settings_; }
+    // Watchers of the connection states, outage events and probe results, for as long as the
+    // handle lives.
+    [[nodiscard]] ObserverHandle addConnectionObserver(ConnectionObserver& observer)
+    {
+        return connectionObservers_.add(observer);
+    }
 
     // --- Application events ---------------------------------------------------------------------
     void applicationDidFinishLaunching();  // schedules startupTasks 0.1 s later
@@ -181,6 +189,10 @@ public:
     void reportGoodIPAddressResponse() override { stateMachine_->reportGoodIPAddressResponse(); }
     void reportIPAddressRequestFailure() override { stateMachine_->reportIPAddressRequestFailure(); }
     void reportStoppingURLTester() override { stateMachine_->reportStoppingURLTester(anyMonitorIsConnectionTesting()); }
+    void reportProbeResult(const ConnectionProbeResult& result) override
+    {
+        connectionObservers_.notify([&](ConnectionObserver& observer) { observer.connectionProbeEnded(result); });
+    }
     std::optional<std::string> customUserAgent() const override { return settings_.string(Setting::userAgent); }
 
     // --- ConnectionStateEnvironment ---------------------------------------------------------------
@@ -264,6 +276,7 @@ private:
     std::unique_ptr<Timer> statTimer_;
     std::unique_ptr<Timer> realtimeScrollTimer_;
     PreferencesView* preferencesView_ = nullptr;
+    ObserverList<ConnectionObserver> connectionObservers_;
     // The history-length tag in force (the pop-up's selection when there is a window).
     std::int64_t historyLengthTag_ = -1;
     // Made only when the options name no alert sender.

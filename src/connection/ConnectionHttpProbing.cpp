@@ -71,10 +71,12 @@ void connectionTester::performHTTPTestWithURL(const std::string& host)
         // Nothing went out, so there is no result to schedule the next probe: schedule it here,
         // or testing would stop without a word.
         activityLogEntry("Error forming http URL request");
+        reportProbeResult(ConnectionProbeMethod::Http, ConnectionProbeOutcome::SetupError);
         if (currentlyTesting_) scheduleNextConnectionTest(currentConnectionTestIntervalSeconds_);
         return;
     }
     probeMode_ = kHttpMode;
+    probeSentDate_ = platform_.runLoop.now();
     activityLogEntry(fullRequest ? "Sent HTTP URL request" : "Sent HTTP header URL request");
 }
 
@@ -87,6 +89,9 @@ void connectionTester::connectionDidReceiveResponse(const HttpResponse& response
 void connectionTester::connectionDidFinishLoading(const HttpProbe::Outcome& outcome)
 {
     countCurrentTest(true);
+    reportProbeResult(ConnectionProbeMethod::Http,
+                      outcome.statusCode == 200 ? ConnectionProbeOutcome::Success : ConnectionProbeOutcome::OtherStatus,
+                      platform_.runLoop.now().timeIntervalSince(probeSentDate_));
 
     // A response of any status shows the server answered; only a 200 says the connection works.
     if (outcome.statusCode == 200) {
@@ -103,6 +108,7 @@ void connectionTester::connectionDidFinishLoading(const HttpProbe::Outcome& outc
 void connectionTester::connectionDidFailWithError(const std::string& error)
 {
     countCurrentTest(false);
+    reportProbeResult(ConnectionProbeMethod::Http, ConnectionProbeOutcome::Failure);
     consecutiveHTTPFailures_ = std::min(consecutiveHTTPFailures_ + 1, kFailureRunLimit);
     // Smart mode: HTTP keeps failing while ICMP works, so every probe is HTTP until one succeeds.
     if (ACT_TestMethod_ == kSmartTestMethod && consecutiveHTTPFailures_ >= 3 && consecutivePingFailures_ <= 1)

@@ -46,6 +46,7 @@ void connectionTester::performPingTestWithURL(const std::string& address)
 void connectionTester::pingProbeDidEnd(const PingProbe::Outcome& outcome)
 {
     if (outcome.succeeded) {
+        reportProbeResult(pingProbeMethod(), ConnectionProbeOutcome::Success, outcome.roundTrip);
         handlePingReply(outcome.summary);
         return;
     }
@@ -83,6 +84,9 @@ void connectionTester::handlePingFailure(PingProbe::Failure kind, const std::str
 {
     countCurrentTest(false);
     const bool setupError = kind == PingProbe::Failure::SetupError;
+    reportProbeResult(pingProbeMethod(), setupError                             ? ConnectionProbeOutcome::SetupError
+                                         : kind == PingProbe::Failure::Timeout ? ConnectionProbeOutcome::Timeout
+                                                                               : ConnectionProbeOutcome::Failure);
     if (!setupError) consecutivePingFailures_ = std::min(consecutivePingFailures_ + 1, kFailureRunLimit);
     // Smart mode: ICMP keeps failing while HTTP works, so every probe is ICMP until one succeeds.
     const bool smartRuleApplies = kind != PingProbe::Failure::FailedToSend && !setupError;

@@ -268,4 +268,15 @@ void connectionTester::reportHostOrAddressResult(bool succeeded, bool alsoWhenNo
     }
 }
 
+ConnectionProbeMethod connectionTester::pingProbeMethod() const
+{
+    return probeMode_ == kPingIPAddressMode ? ConnectionProbeMethod::PingAddress : ConnectionProbeMethod::PingHost;
+}
+
+void connectionTester::reportProbeResult(ConnectionProbeMethod method, ConnectionProbeOutcome outcome,
+                                         std::optional<double> latency)
+{
+    if (connectionStatusCenter_) connectionStatusCenter_->reportProbeResult({method, outcome, latency});
+}
+
 }  // namespace vantorel

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "connection/ConnectionObserver.h"
+
 namespace vantorel {
 
 // What the connection tester tells the application controller, whose state machine turns the
@@ -16,6 +18,8 @@ public:
     virtual void reportGoodIPAddressResponse() = 0;
     virtual void reportIPAddressRequestFailure() = 0;
     virtual void reportStoppingURLTester() = 0;
+    // Every probe's result, whether or not testing is still on, for observers (metrics).
+    virtual void reportProbeResult(const ConnectionProbeResult& result) { (void)result; }
     // The user agent HTTP probes send; none for the platform's own.
     virtual std::optional<std::string> customUserAgent() const = 0;
 };

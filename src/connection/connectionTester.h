@@ -247,6 +247,10 @@ private:
     void handlePingReply(const GBPingSummary& summary);
     // One outcome other than a reply, with its activity log line.
     void handlePingFailure(PingProbe::Failure kind, const std::string& text);
+    // Hands a probe's result to the controller's observers.
+    void reportProbeResult(ConnectionProbeMethod method, ConnectionProbeOutcome outcome,
+                           std::optional<double> latency = std::nullopt);
+    ConnectionProbeMethod pingProbeMethod() const;
 
     AddressList* displayedList();
     const AddressList* displayedList() const;
@@ -297,6 +301,8 @@ private:
     std::int32_t totalPingTests_ = 0;
     // The kind of the probe under way (`testingProtocolMode` when it was sent).
     int probeMode_ = kPingHostMode;
+    // When the HTTP probe under way was sent, for its latency.
+    Date probeSentDate_;
     std::unique_ptr<Timer> statusMessageTimer_;
     std::unique_ptr<Timer> connectionTestTimer_;
     // Last: they go first (the HTTP request cancelled, the ping engine gone), so no result

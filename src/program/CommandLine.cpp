@@ -68,6 +68,8 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments)
             }
         } else if (argument == "--interface") {
             result.historyInterface = textValue("an interface key");
+        } else if (argument == "--metrics-listen") {
+            if (auto address = pathValue("ADDR:PORT")) result.metricsListen = address->string();
         } else if (argument == "--headless" && !attached) {
             result.headless = true;
         } else if (argument == "--speak" && !attached) {
@@ -119,6 +121,8 @@ std::string CommandLine::usage()
            "                    print the network history's sample records and exit\n"
            "  --format csv|json with --export-history: CSV (the default) or JSON\n"
            "  --interface KEY   with --export-history: only this interface (\"eth0\")\n"
+           "  --metrics-listen ADDR:PORT\n"
+           "                    serve Prometheus metrics at http://ADDR:PORT/metrics ([::1]:PORT for IPv6)\n"
            "  --version         print the version and exit\n"
            "  --help            print this text and exit\n";
 }

@@ -33,6 +33,8 @@ struct CommandLine {
     // --format and --interface, of --export-history only.
     HistoryTextFormat historyFormat = HistoryTextFormat::CSV;
     std::optional<std::string> historyInterface;
+    // --metrics-listen ADDR:PORT: serve /metrics there (over the setting of the same purpose).
+    std::optional<std::string> metricsListen;
     // Set when the arguments could not be understood; says why.
     std::optional<std::string> error;
 

@@ -9,6 +9,7 @@
 #include "program/ConfigFolderClaim.h"
 #include "program/ControllerOptions.h"
 #include "program/InstanceActivation.h"
+#include "program/MetricsService.h"
 #include "program/SystemPlatform.h"
 #include "program/UnixSignalWatcher.h"
 #include "ui/DesktopShell.h"
@@ -43,6 +44,11 @@ int runDesktopProgram(const CommandLine& options, int argc, char** argv)
     connectionStatus::Options controller = controllerOptions(system);
     controller.sessionFiles = options.sessionFiles;
     DesktopShell shell(system.platform(), settings, std::move(controller), [] { QCoreApplication::quit(); });
+    // Declared after the shell, so the metrics go before the controller they watch. The windows
+    // run without them when the address cannot be served.
+    MetricsService::Started metrics = MetricsService::start(options.metricsListen, settings, shell.controller());
+    if (!metrics.error.empty()) log.error(metrics.error);
+    if (metrics.service) log.info("serving metrics at " + metrics.service->url());
     UnixSignalWatcher signalWatcher([&](int) { shell.quit(); });
     // Only the holder of the folder may take over the socket; without a lock nobody answers.
     std::optional<ActivationServer> activation;

@@ -6,6 +6,7 @@
 #include "platform/qt/QtMessageLog.h"
 #include "program/ConfigFolderClaim.h"
 #include "program/ControllerOptions.h"
+#include "program/MetricsService.h"
 #include "program/StartBanner.h"
 #include "program/SystemPlatform.h"
 #include "program/UnixSignalWatcher.h"
@@ -76,6 +77,13 @@ int HeadlessProgram::run(const CommandLine& options, int argc, char** argv)
     controller.sessionFiles = options.sessionFiles;
     controller.startSessionFiles = true;
     HeadlessProgram program(system.platform(), settings, std::move(controller), stdout);
+    // Declared after the program, so the metrics go before the controller they watch.
+    MetricsService::Started metrics = MetricsService::start(options.metricsListen, settings, program.controller());
+    if (!metrics.error.empty()) {
+        log.error(metrics.error);
+        return 1;
+    }
+    if (metrics.service) log.info("serving metrics at " + metrics.service->url());
     UnixSignalWatcher signalWatcher([&](int) {
         program.quit();
         QCoreApplication::quit();

@@ -30,6 +30,7 @@ void TrafficMonitor::removeDeviceWithName(std::string key)
     removeNICFromStatusMenu(key);
     // The entry's buffers are freed with it.
     if (auto found = masterNIClookup.find(key); found != masterNIClookup.end()) masterNIClookup.erase(found);
+    observers_.notify([&key](TrafficObserver& observer) { observer.interfaceRemoved(key); });
 }
 
 void TrafficMonitor::rankInto(std::vector<const InterfaceTable::value_type*>& ranked) const

@@ -231,6 +231,7 @@ void TrafficMonitor::getSamplesFromNetworkDevices()
                                       static_cast<double>(sample.bytesOutLastSample), measuredInterval, now,
                                       sample.ip_Interface);
     lastSampleDate = now;
+    observers_.notify([now](TrafficObserver& observer) { observer.samplingRoundEnded(now); });
     // Full buffers grow or shed their oldest records here too, not only before the history graph
     // draws: without a window nothing draws, and the history would stop at the first full buffer.
     historyStorage_.reallocateAllSampleBuffersIfNeeded();
@@ -290,6 +291,10 @@ void TrafficMonitor::processTrafficSampleForNetKey(const std::string& key, doubl
     VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     const double testInterval = parameters.testInterval;
     InterfaceEntry& entry = entryForSample(key, ip_Interface);
+    // Before the sample's own work, which may expire the entry.
+    observers_.notify([&](TrafficObserver& observer) {
+        observer.trafficSampleTaken({key, entry.localName, ip_Interface, downBytes, upBytes, testInterval});
+    });
     const bool displayed = isDisplayed(entry);
     DecayingPeaks peaks = decayedPeaks(entry);
     if (displayed && entry.durationDisplayedOnHG < kMaximumViewingTime) entry.durationDisplayedOnHG += testInterval;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Date.h"
+#include "base/ObserverList.h"
 #include "base/TaskQueue.h"
 #include "platform/InterfaceCounters.h"
 #include "platform/Platform.h"
@@ -19,6 +20,7 @@
 #include "traffic/RealtimeWindow.h"
 #include "traffic/RouterSampler.h"
 #include "traffic/StatusMenuModel.h"
+#include "traffic/TrafficObserver.h"
 #include "traffic/TrafficParameters.h"
 
 namespace vantorel {
@@ -60,6 +62,8 @@ public:
     // Router samplers whose packages join each round: UPnP first, then SNMP (a later entry with
     // the same key replaces an earlier one). Either may be none.
     void setRouterSamplers(RouterSampler* upnpSampler, RouterSampler* snmpSampler);
+    // Watchers of the samples and of removed interfaces, for as long as the handle lives.
+    [[nodiscard]] ObserverHandle addObserver(TrafficObserver& observer) { return observers_.add(observer); }
 
     // --- Interface sampling ---
     // One pre-made entry per interface the system knows, replacing every current entry.
@@ -177,6 +181,7 @@ private:
     StorageHost storageHost_{*this};
     HistoryGraphModel historyGraph_;
     HistoryStorage historyStorage_;
+    ObserverList<TrafficObserver> observers_;
 };
 
 }  // namespace vantorel

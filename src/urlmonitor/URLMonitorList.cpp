@@ -19,8 +19,8 @@ urlTester& URLMonitorList::addMonitor()
 {
     monitors_.push_back(std::make_unique<urlTester>(
         URLMonitorContext{services_.runLoop, services_.dialogs, services_.host, services_.settings, recent_,
-                          services_.log, services_.announcer, services_.alerts},
-        makeProbe_()));
+                          services_.log, services_.announcer, services_.alerts}, makeProbe_()));
+    monitors_.back()->setObservers(&observers_);
     return *monitors_.back();
 }
 
@@ -46,6 +46,7 @@ void URLMonitorList::closeMonitor(urlTester& monitor)
     // Destroyed only after it left the list, so the broadcasts below never reach it.
     std::unique_ptr<urlTester> closing = std::move(*it);
     monitors_.erase(it);
+    observers_.notify([&](URLMonitorObserver& observer) { observer.monitorClosed(*closing); });
     host_.reportStoppingURLTester();
     if (monitors_.empty()) {
         host_.enableFileMenuItemsForLoadedURLMonitors(false);

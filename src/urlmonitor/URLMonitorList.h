@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "base/Logger.h"
+#include "base/ObserverList.h"
 #include "urlmonitor/RecentConfigurations.h"
 #include "urlmonitor/URLMonitorDirectory.h"
 #include "urlmonitor/URLMonitorLogListener.h"
+#include "urlmonitor/URLMonitorObserver.h"
 #include "urlmonitor/urlTester.h"
 
 namespace vantorel {
@@ -53,6 +55,8 @@ public:
     // through their host, which hands out this one.
     void setLogListener(URLMonitorLogListener* listener) { logListener_ = listener; }
     URLMonitorLogListener* logListener() const { return logListener_; }
+    // Watchers of every monitor's samples and outages, for as long as the handle lives.
+    [[nodiscard]] ObserverHandle addObserver(URLMonitorObserver& observer) { return observers_.add(observer); }
 
     static constexpr double kWindowSetUpDelay = 1.0;
 
@@ -76,6 +80,7 @@ private:
     RecentConfigurations recent_;
     SessionOpener openSession_;
     URLMonitorLogListener* logListener_ = nullptr;
+    ObserverList<URLMonitorObserver> observers_;
     std::vector<std::unique_ptr<urlTester>> monitors_;
     // The window set-up delay of each new monitor; destroyed with the monitor's entry.
     std::vector<std::pair<const urlTester*, std::unique_ptr<Timer>>> setUpTimers_;

@@ -13,12 +13,14 @@
 #include "alerts/OutageAlertSender.h"
 #include "base/Date.h"
 #include "base/Logger.h"
+#include "base/ObserverList.h"
 #include "platform/Dialogs.h"
 #include "platform/RunLoop.h"
 #include "plist/Value.h"
 #include "urlmonitor/RecentConfigurations.h"
 #include "urlmonitor/URLMonitorConfig.h"
 #include "urlmonitor/URLMonitorHost.h"
+#include "urlmonitor/URLMonitorObserver.h"
 #include "urlmonitor/URLMonitorProbe.h"
 #include "urlmonitor/URLMonitorSettings.h"
 #include "urlmonitor/URLMonitorText.h"
@@ -100,6 +102,8 @@ public:
 
     const URLMonitorConfig& config() const { return config_; }
     const URLMonitorControls& controls() const { return controls_; }
+    // The list's observers, told of samples and outages; none: nobody hears.
+    void setObservers(const ObserverList<URLMonitorObserver>* observers) { observers_ = observers; }
 
     // --- Configuration (urlTesterConfiguration.cpp) ----------------------------------------------
     // The user typed into a URL field.
@@ -314,6 +318,7 @@ private:
     std::size_t outageLogCharacters_ = 0;
     std::size_t activityLogCharacters_ = 0;
     std::mt19937 tokenRandom_{std::random_device{}()};
+    const ObserverList<URLMonitorObserver>* observers_ = nullptr;
 };
 
 }  // namespace vantorel

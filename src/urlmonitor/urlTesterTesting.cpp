@@ -210,6 +210,7 @@ void urlTester::declarePrimaryOutage(bool ping)
         announcementOr(config_.serverOutageAnnouncement, ping ? "Device not responding" : "Server not responding");
     urlOutageLogEntry(" " + text + ": " + config_.primaryURL, urlcolor::errorCondition);
     primaryURLdown = true;
+    if (observers_) observers_->notify([this](URLMonitorObserver& observer) { observer.monitorOutageDeclared(*this); });
     context_.announcer.announce(AnnouncementSource::URLMonitor, text);
 
     const Date failureStart = initialPrimaryURLFailureDate.value_or(context_.runLoop.now());
@@ -299,6 +300,7 @@ void urlTester::endPrimaryOutage(bool ping)
     urlOutageLogEntry((ping ? " Device outage lasted " : " Outage lasted ") + duration, urlcolor::errorCondition);
     urlOutageLogEntry(" " + text + ": " + config_.primaryURL, urlcolor::primaryURL);
     urlOutageLogEntry(" ", urlcolor::primaryURL);
+    if (observers_) observers_->notify([this](URLMonitorObserver& observer) { observer.monitorOutageEnded(*this); });
     context_.announcer.announce(AnnouncementSource::URLMonitor, text);
     if (config_.emailAlertSendState && !config_.emailAlertTargets.empty()) {
         const bool twelveHour = context_.host.use12HourTimeFormat();
@@ -423,6 +425,10 @@ void urlTester::appendSample(pl::Dict sample)
 {
     if (!testResults) testResults.emplace();
     testResults->push_back(pl::Value(std::move(sample)));
+    if (observers_) {
+        const pl::Dict& added = *testResults->back().asDict();
+        observers_->notify([&](URLMonitorObserver& observer) { observer.monitorSampleAdded(*this, added); });
+    }
     if (testResults->size() == 1) context_.host.enableFileMenuItemsForLoadedURLMonitors(true);
     trimTestResults();
 }

@@ -77,6 +77,26 @@ TEST_F(ConnectionHttpProbingTest, A200CountsReportsAndLogsTheBytes)
     EXPECT_FALSE(tester->probeIsUnderWay());
 }
 
+// Observers hear each HTTP probe's outcome, and the time from sending to the answer.
+TEST_F(ConnectionHttpProbingTest, EachProbeResultReachesTheObserversWithItsLatency)
+{
+    createAndStart(3);
+    tp.runLoop.advance(0.75);
+    http.complete(http.lastIndex(), 200);
+    runProbe();
+    http.complete(http.lastIndex(), 503);
+    runProbe();
+    http.fail(http.lastIndex(), "timed out");
+    ASSERT_EQ(reports.probeResults.size(), 3u);
+    for (const ConnectionProbeResult& result : reports.probeResults) EXPECT_EQ(result.method, ConnectionProbeMethod::Http);
+    EXPECT_EQ(reports.probeResults[0].outcome, ConnectionProbeOutcome::Success);
+    EXPECT_DOUBLE_EQ(reports.probeResults[0].latency.value_or(-1), 0.75);
+    EXPECT_EQ(reports.probeResults[1].outcome, ConnectionProbeOutcome::OtherStatus);
+    EXPECT_DOUBLE_EQ(reports.probeResults[1].latency.value_or(-1), 0.0);
+    EXPECT_EQ(reports.probeResults[2].outcome, ConnectionProbeOutcome::Failure);
+    EXPECT_FALSE(reports.probeResults[2].latency);
+}
+
 TEST_F(ConnectionHttpProbingTest, AFullRequestEndsAtTheFirstBlockOfTheBody)
 {
     createAndStart(4);

@@ -85,20 +85,22 @@ TEST_F(ConnectionPingProbingTest, EachFailedOutcomeCountsReportsAndLogsItsLine)
         bool runGrows;
         bool smartRule;
         bool reportedWhenOff;
+        ConnectionProbeOutcome outcome;
     };
+    using O = ConnectionProbeOutcome;
     const PingError error{PingError::kPOSIXDomain, 13, "Permission denied"};
     const Case cases[] = {
-        {"unexpected reply", [](ProbeTest& t) { t.pingUnexpected(); }, "Unexpected ping reply\n", true, true, false},
-        {"time-out", [](ProbeTest& t) { t.pingTimeout(); }, "Ping timed out\n", true, true, false},
+        {"unexpected reply", [](ProbeTest& t) { t.pingUnexpected(); }, "Unexpected ping reply\n", true, true, false, O::Failure},
+        {"time-out", [](ProbeTest& t) { t.pingTimeout(); }, "Ping timed out\n", true, true, false, O::Timeout},
         {"failure", [error](ProbeTest& t) { t.engineDelegate().pingDidFailWithError(t.engineToken, error); },
-         "Ping failed.  Error: Permission denied\n", true, true, false},
+         "Ping failed.  Error: Permission denied\n", true, true, false, O::Failure},
         {"failure to send",
          [error](ProbeTest& t) {
              t.engineDelegate().pingDidFailToSendPingWithSummary(t.engineToken, t.failedSummary(), error);
          },
-         "Ping failed to send: Permission denied\n", true, false, false},
+         "Ping failed to send: Permission denied\n", true, false, false, O::Failure},
         {"set-up error", [error](ProbeTest& t) { t.engineDelegate().pingReportPingSetupError(t.engineToken, error); },
-         "Ping setup error\n", false, false, true},
+         "Ping setup error\n", false, false, true, O::SetupError},
     };
     for (const auto& c : cases) {
         for (bool addressMode : {false, true}) {
@@ -120,9 +122,16 @@ TEST_F(ConnectionPingProbingTest, EachFailedOutcomeCountsReportsAndLogsItsLine)
             const auto totalBefore = counter(record(list, index), "t");
             const auto failedBefore = counter(record(list, index), "f");
             reports.reports.clear();
+            reports.probeResults.clear();
             clearLines();
 
             c.answer(*this);
+            // Every outcome reaches the observers, with its method and without a latency.
+            ASSERT_EQ(reports.probeResults.size(), 1u);
+            EXPECT_EQ(reports.probeResults[0].method,
+                      addressMode ? ConnectionProbeMethod::PingAddress : ConnectionProbeMethod::PingHost);
+            EXPECT_EQ(reports.probeResults[0].outcome, c.outcome);
+            EXPECT_FALSE(reports.probeResults[0].latency);
             EXPECT_EQ(counter(record(list, index), "t"), totalBefore + 1);
             EXPECT_EQ(counter(record(list, index), "f"), failedBefore + 1);
             EXPECT_EQ(tester->consecutivePingFailures(), c.runGrows ? 4 : 3);
@@ -140,8 +149,10 @@ TEST_F(ConnectionPingProbingTest, EachFailedOutcomeCountsReportsAndLogsItsLine)
             }
             tester->ACTonOffSwitch(false);
             reports.reports.clear();
+            reports.probeResults.clear();
             c.answer(*this);
             EXPECT_EQ(reports.reports.size(), c.reportedWhenOff ? 1u : 0u);
+            EXPECT_EQ(reports.probeResults.size(), 1u);
             EXPECT_FALSE(tester->nextConnectionTestDate());
         }
     }

@@ -17,8 +17,10 @@ public:
     void reportIPAddressRequestFailure() override { reports.emplace_back("failedIP"); }
     void reportStoppingURLTester() override { reports.emplace_back("stopping"); }
     std::optional<std::string> customUserAgent() const override { return userAgent; }
+    void reportProbeResult(const ConnectionProbeResult& result) override { probeResults.push_back(result); }
 
     std::vector<std::string> reports;
+    std::vector<ConnectionProbeResult> probeResults;
     std::optional<std::string> userAgent;
 };
 

@@ -133,7 +133,7 @@ class FakeNet:
 class Program:
     """`vantorel --headless` in the client namespace; its standard output read line by line."""
 
-    def __init__(self, program, namespace, config, data, stderr_path, known_addresses):
+    def __init__(self, program, namespace, config, data, stderr_path, known_addresses, extra_arguments=()):
         env = dict(os.environ)
         for name in ("DISPLAY", "WAYLAND_DISPLAY"):
             env.pop(name, None)
@@ -147,7 +147,7 @@ class Program:
             # `ip netns exec` execs the program, so the process is the program itself.
             self.process = subprocess.Popen(
                 ["ip", "netns", "exec", namespace, program, "--headless", "--config-dir", config,
-                 "--data-dir", data],
+                 "--data-dir", data, *extra_arguments],
                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=stderr, env=env, text=True,
                 errors="replace")
         self.reader = threading.Thread(target=self._read, daemon=True)

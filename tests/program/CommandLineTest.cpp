@@ -7,8 +7,12 @@ namespace {
 
 TEST(CommandLineTest, ReadsEveryOptionInBothForms)
 {
-    auto options = CommandLine::parse({"--config-dir", "/c", "--data-dir=/d e", "--headless", "--speak"});
+    auto options = CommandLine::parse(
+        {"--config-dir", "/c", "--data-dir=/d e", "--headless", "--speak", "--metrics-listen", "127.0.0.1:9100"});
     ASSERT_FALSE(options.error);
+    EXPECT_EQ(options.metricsListen, "127.0.0.1:9100");
+    EXPECT_EQ(CommandLine::parse({"--metrics-listen=[::1]:0"}).metricsListen, "[::1]:0");
+    EXPECT_FALSE(CommandLine::parse({"--headless"}).metricsListen);
     EXPECT_EQ(options.configDir, std::filesystem::path("/c"));
     EXPECT_EQ(options.dataDir, std::filesystem::path("/d e"));
     EXPECT_TRUE(options.headless);
@@ -29,6 +33,8 @@ TEST(CommandLineTest, RejectsWhatItDoesNotUnderstand)
                                                {"stray"},
                                                {"notes.txt"},
                                                {"--export-csv"},
+                                               {"--metrics-listen"},
+                                               {"--metrics-listen="},
                                                {"--export-outage-log="},
                                                {"--export-csv", "a.vrms", "--export-outage-log", "b.vrms"},
                                                {"--export-csv", "a.vrms", "b.vrms"},
