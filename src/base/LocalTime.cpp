@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
@@ -96,6 +97,15 @@ int displayHour(const std::tm& fields, bool use12Hour)
     if (!use12Hour) return fields.tm_hour;
     const int hour = fields.tm_hour % 12;
     return hour == 0 ? 12 : hour;
+}
+
+std::string logDateStamp(Date date, bool use12Hour)
+{
+    const std::tm fields = localCalendarFields(date);
+    char clock[32];
+    std::snprintf(clock, sizeof clock, " %02d %d:%02d:%02d ", fields.tm_mday, displayHour(fields, use12Hour),
+                  fields.tm_min, fields.tm_sec);
+    return standaloneMonthAbbreviation(fields) + clock + dayPeriod(fields) + " ";
 }
 
 }  // namespace vantorel

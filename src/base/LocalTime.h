@@ -22,4 +22,8 @@ std::string dayPeriod(const std::tm& fields);  // "AM" or "PM"
 // The hour on a 12-hour clock (12, 1, ..., 11) or as it is.
 int displayHour(const std::tm& fields, bool use12Hour);
 
+// The short stamp of the monitor logs, local time: "LLL dd h:mm:ss a " ("May 09 6:13:20 AM "), or
+// with the 24-hour H ("May 09 18:13:20 PM "; the day period stays).
+std::string logDateStamp(Date date, bool use12Hour);
+
 }  // namespace vantorel

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/AlertDateText.h"
 #include "base/LocalTime.h"
 #include "base/MainThreadCheck.h"
 #include "connection/EnglishDuration.h"
@@ -23,24 +24,6 @@ const char* const kStatusReady = "Status Ready To Test";
 const char* const kGreen = "Green-Pearl-32.png";
 const char* const kCaution = "Caution-Pearl-32.png";
 const char* const kRed = "Red-Pearl-32.png";
-
-// "Sat, Dec 12, 2026": the e-mail's dates, in the calendar year (a week-based year would name
-// the wrong year in the last days of December).
-std::string emailDate(Date date)
-{
-    const std::tm local = localCalendarFields(date);
-    return weekdayAbbreviation(local) + ", " + monthAbbreviation(local) + " " + std::to_string(local.tm_mday) + ", " +
-           std::to_string(local.tm_year + 1900);
-}
-
-// "3:04PM" or "15:04PM": the e-mail's times, hour without padding, then the day period.
-std::string emailTime(Date date, bool use12Hour)
-{
-    const std::tm local = localCalendarFields(date);
-    char clock[32];
-    std::snprintf(clock, sizeof clock, "%d:%02d", displayHour(local, use12Hour), local.tm_min);
-    return clock + dayPeriod(local);
-}
 
 }  // namespace
 
@@ -246,11 +229,11 @@ RestoreEmailDetails ConnectionStateMachine::restoreEmailDetails(Date start, Date
 {
     const bool use12Hour = environment_.use12HourTimeFormat();
     RestoreEmailDetails details;
-    details.startDate = emailDate(start);
-    details.startTime = emailTime(start, use12Hour);
+    details.startDate = alertDateText(start);
+    details.startTime = alertTimeText(start, use12Hour);
     details.failures = static_cast<std::int32_t>(std::min<std::uint64_t>(failures, INT32_MAX));
-    details.restoreDate = emailDate(end);
-    details.restoreTime = emailTime(end, use12Hour);
+    details.restoreDate = alertDateText(end);
+    details.restoreTime = alertTimeText(end, use12Hour);
     details.outageDuration = englishDurationString(end.timeIntervalSince(start));
     return details;
 }

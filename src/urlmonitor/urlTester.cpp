@@ -1,6 +1,7 @@
 // The test series of a URL Monitor: start, stop, the retest, countdown and autosave timers.
 #include "urlmonitor/urlTester.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 
@@ -103,6 +104,7 @@ void urlTester::stop()
     probe_->cancel();
     postTimer_.reset();
     countdownTimer_.reset();
+    controls_.progressVisible = false;
     controls_.countdownText = "Stopped";
     context_.host.reportStoppingURLTester();
 }
@@ -126,48 +128,6 @@ void urlTester::lockControls()
     controls_.primaryPrivateItemVisible = !config_.primaryURLisOnTheOpenInternet;
     controls_.secondaryInternetItemVisible = config_.secondaryURLisOnTheOpenInternet;
     controls_.secondaryPrivateItemVisible = !config_.secondaryURLisOnTheOpenInternet;
-}
-
-void urlTester::sendPrimaryURL() { send(false); }
-void urlTester::sendTestURL() { send(true); }
-
-void urlTester::send(bool secondary)
-{
-    testingPrimaryURL = !secondary;
-    testingSecondaryURL = secondary;
-    lastURLRequested = secondary ? config_.secondaryURL : config_.primaryURL;
-    // A test still under way (the interval changed during a slow request) gives way to this one,
-    // so the schedule always goes on.
-    probe_->cancel();
-    URLProbeRequest request;
-    request.url = lastURLRequested;
-    request.ping = config_.testProtocolIsPingNotHTTP;
-    request.timeOut = secondary ? secondaryTimeOut : primaryTimeOut;
-    lastURLRequestDate = context_.runLoop.now();
-    URLProbeCallbacks callbacks;
-    callbacks.finished = [this](const URLProbeOutcome& outcome) { testFinished(outcome); };
-    probe_->start(request, std::move(callbacks));
-}
-
-void urlTester::scheduleRetest(double delay, bool secondary)
-{
-    postTimer_ = context_.runLoop.scheduleTimer(delay, false, [this, secondary] { send(secondary); });
-}
-
-// Until outage detection exists: a success waits the test interval, a failure the retry
-// interval, and a success after the end date ends the series.
-void urlTester::testFinished(const URLProbeOutcome& outcome)
-{
-    if (!on) return;
-    needsSave = true;
-    nextTestInterval = outcome.success ? testInterval : retryInterval;
-    postTimer_.reset();
-    if (outcome.success && context_.runLoop.now() > testEndDate && !goForever) {
-        endSeries();
-        return;
-    }
-    if (pingCount < 4) ++pingCount;
-    scheduleRetest(nextTestInterval, false);
 }
 
 void urlTester::endSeries()
@@ -229,26 +189,62 @@ bool urlTester::isConnectionTesting() const
     return on && config_.secondaryURLisOnTheOpenInternet && !primaryAddressIs_IP;
 }
 
+namespace {
+
+// Characters as a reader counts them: UTF-8 continuation bytes do not start one.
+std::size_t characterCount(const std::string& text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::size_t entryCharacters(const URLMonitorLogEntry& entry)
+{
+    return characterCount(entry.stamp) + characterCount(entry.text) + (entry.endsLine ? 1 : 0);
+}
+
+// Newest first; a log that grows past the cap keeps only its newest entry.
+void insertLogEntry(std::vector<URLMonitorLogEntry>& log, std::size_t& characters, URLMonitorLogEntry entry)
+{
+    characters += entryCharacters(entry);
+    log.insert(log.begin(), std::move(entry));
+    if (characters > urlTester::kMaxLogCharacters) {
+        log.resize(1);
+        characters = entryCharacters(log.front());
+    }
+}
+
+}  // namespace
+
 void urlTester::urlOutageLogEntry(const std::string& text, const std::string& colorName)
 {
     const Date now = context_.runLoop.now();
-    outageLog_.insert(outageLog_.begin(), URLMonitorLogEntry{now, text, colorName, dateStamp(now), true, {}});
+    insertLogEntry(outageLog_, outageLogCharacters_,
+                   URLMonitorLogEntry{now, text, colorName, dateStamp(now), true, {}});
 }
 
 void urlTester::activityLogEntry(const std::string& text, const std::string& colorName)
 {
-    activityLog_.insert(activityLog_.begin(), URLMonitorLogEntry{context_.runLoop.now(), text, colorName, {}, true, {}});
+    insertLogEntry(activityLog_, activityLogCharacters_,
+                   URLMonitorLogEntry{context_.runLoop.now(), text, colorName, {}, true, {}});
 }
 
-// "LLL dd h:mm:ss a " (or with the 24-hour H).
-std::string urlTester::dateStamp(Date date) const
+void urlTester::recountLogCharacters()
 {
-    const std::tm fields = localCalendarFields(date);
-    const bool twelveHour = context_.host.use12HourTimeFormat();
-    char clock[32];
-    std::snprintf(clock, sizeof clock, " %02d %d:%02d:%02d ", fields.tm_mday, displayHour(fields, twelveHour),
-                  fields.tm_min, fields.tm_sec);
-    return standaloneMonthAbbreviation(fields) + clock + dayPeriod(fields) + " ";
+    outageLogCharacters_ = 0;
+    for (const URLMonitorLogEntry& entry : outageLog_) outageLogCharacters_ += entryCharacters(entry);
+    activityLogCharacters_ = 0;
+    for (const URLMonitorLogEntry& entry : activityLog_) activityLogCharacters_ += entryCharacters(entry);
 }
+
+void urlTester::activityLogEntryWithAttributedString(const URLMonitorStyledText& text)
+{
+    URLMonitorLogEntry entry{context_.runLoop.now(), {}, {}, {}, false, text};
+    for (const URLMonitorTextRun& run : text) entry.text += run.text;
+    if (!text.empty()) entry.colorName = text.front().colorName;
+    insertLogEntry(activityLog_, activityLogCharacters_, std::move(entry));
+}
+
+std::string urlTester::dateStamp(Date date) const { return logDateStamp(date, context_.host.use12HourTimeFormat()); }
 
 }  // namespace vantorel

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -196,14 +197,47 @@ public:
     bool graphTypeSpeedNotResponseTime = true;
     bool graphIsLogType = true;
 
+    double graphYScaleZoomFactor = 1.0;
+
+    // The test under way and the last one.
     bool testingPrimaryURL = false;
     bool testingSecondaryURL = false;
+    // The next test is of the secondary URL.
+    bool urlSelector = false;
     std::string lastURLRequested;
+    // What was requested: the field text, with the unique token when one is used.
+    std::string lastLiteralURLRequested;
     std::optional<Date> lastURLRequestDate;
+    // When the response header arrived; none until then.
+    std::optional<Date> dataStartDate;
+    std::optional<Date> dataEndDate;
+    std::optional<Date> lastRedirectDate;
+    std::optional<Date> lastURLTestFailureDate;
+    std::int64_t lastHTTPStatusCode = 0;
+    HttpHeaderFields latestResponseHeaderFields;
+    bool responseHeaderArrived = false;
+    std::int64_t expectedBytes = -1;
+    std::uint64_t receivedBytes = 0;
     double nextTestInterval = 0;
+
+    // Completed tests, counted up to 4: the first three make the ten-second baseline.
     std::int64_t pingCount = 0;
+    std::int64_t totalPingTests = 0;
+    // Counted primary failures in a row, capped at 100; failures in a row of either URL.
+    std::int64_t consecutivePrimaryURLFailures = 0;
+    std::int64_t totalConsecutiveURLFailures = 0;
+    std::optional<Date> initialPrimaryURLFailureDate;
+    bool primaryURLdown = false;
+    // The controller's state was a DNS or connection outage when the test was sent.
+    bool internetConnectionDown = false;
+    bool privateNetworkDown = false;
+    // Cycles 0 to 9: the note on quick downloads comes with the first and then every tenth.
+    std::int64_t estimatedSpeedWarningCount = 0;
 
     static constexpr double testURLDelay = 5.0;
+    static constexpr std::int64_t kMaxCountedFailures = 100;
+    static constexpr double kProgressUpdateInterval = 0.05;
+    static constexpr std::size_t kMaxLogCharacters = 1000000;
     static constexpr double autosaveInterval = 900.0;
     static constexpr double kCountdownInterval = 0.2;
 
@@ -213,6 +247,9 @@ public:
     // The activity log, newest entry first.
     const std::vector<URLMonitorLogEntry>& activityLog() const { return activityLog_; }
     void activityLogEntry(const std::string& text, const std::string& colorName);
+    void activityLogEntryWithAttributedString(const URLMonitorStyledText& text);
+    // The styled text of one sample, as the activity log and the graph show it.
+    URLMonitorStyledText generateDisplayAttriStringForSampleIndex(std::size_t index) const;
     bool hasRetestTimer() const { return postTimer_ != nullptr; }
     std::optional<Date> retestDate() const;
     bool hasCountdownTimer() const { return countdownTimer_ && countdownTimer_->isValid(); }
@@ -226,14 +263,34 @@ private:
     void showProtocolControls(bool ping);
     void applyProtocolMode(bool ping);
     void takeEmailAlertTargets(const pl::Dict& dict, bool suppressUserDialogs);
+    // --- Testing (urlTesterTesting.cpp) ---------------------------------------------------------------
     void scheduleRetest(double delay, bool secondary);
     void send(bool secondary);
-    void testFinished(const URLProbeOutcome& outcome);
+    void startDownloadingURL(const std::string& url, double timeOut);
+    void performPingTestWithURL(const std::string& host);
+    std::string uniqifyingToken();
+    void connectionDidReceiveResponse(const URLProbeResponse& response);
+    void connectionDidReceiveData(std::uint64_t bytesSoFar);
+    void reportResultToController(bool good, bool ping);
+    void generalFailureTasks(const std::string& failureText, bool ping);
+    void checkForPrivateNetworkFailure();
+    void privateNetworkCheckAndNotify();
+    bool failureCountsAgainstServer() const;
+    void declarePrimaryOutage(bool ping);
+    void endPrimaryOutage(bool ping);
+    void httpSuccessTasks(const URLProbeOutcome& outcome);
+    void pingSuccessTasks(const URLProbeOutcome& outcome);
+    void successTasks(pl::Dict sample, double totalTime);
+    void appendSample(pl::Dict sample);
+    void trimTestResults();
+    void logNewestSample();
     void endSeries();
     std::string dateStamp(Date date) const;
     void startAutosaveTimer();
     std::optional<std::filesystem::path> autosaveFolder() const;
     void lockSession();
+    // After a log was replaced as a whole.
+    void recountLogCharacters();
 
     URLMonitorContext context_;
     std::unique_ptr<URLMonitorProbe> probe_;
@@ -246,6 +303,10 @@ private:
     std::unique_ptr<Timer> countdownTimer_;
     std::unique_ptr<Timer> autosaveTimer_;
     std::unique_ptr<Timer> startTimer_;
+    std::optional<Date> lastProgressUpdate_;
+    std::size_t outageLogCharacters_ = 0;
+    std::size_t activityLogCharacters_ = 0;
+    std::mt19937 tokenRandom_{std::random_device{}()};
 };
 
 }  // namespace vantorel

@@ -131,6 +131,7 @@ bool urlTester::openSession(const std::filesystem::path& path, bool cancelAutoSt
     const Date now = context_.runLoop.now();
     if (session.activityLogText) replaceLog(activityLog_, std::move(*session.activityLogText), now);
     if (session.websiteOutageLogText) replaceLog(outageLog_, std::move(*session.websiteOutageLogText), now);
+    recountLogCharacters();
     setConfigWithDict(session.configuration, true, true);
     showProtocolControls(config_.testProtocolIsPingNotHTTP);
     if (session.longestResponseTime) longestResponseTime = *session.longestResponseTime;

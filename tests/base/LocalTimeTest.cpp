@@ -90,5 +90,18 @@ TEST(LocalTimeTest, EveryMonthAndWeekdayHasAName)
     EXPECT_EQ(dayPeriod(fields(1, 0, 12)), "PM");
 }
 
+TEST(LocalTimeTest, LogDateStampOnBothClocks)
+{
+    test::ScopedEnvironment environment;
+    environment.set("TZ", "UTC").setTimeLocale(nullptr);
+    const Date morning(800000000.25);  // 2026-05-09 06:13:20.25 UTC
+    const Date evening = morning.addingTimeInterval(12 * 3600);
+    EXPECT_EQ(logDateStamp(morning, true), "May 09 6:13:20 AM ");
+    EXPECT_EQ(logDateStamp(evening, true), "May 09 6:13:20 PM ");
+    EXPECT_EQ(logDateStamp(morning, false), "May 09 6:13:20 AM ");
+    EXPECT_EQ(logDateStamp(evening, false), "May 09 18:13:20 PM ");
+    EXPECT_EQ(logDateStamp(Date(800000000.25 - 6 * 3600 - 13 * 60), true), "May 09 12:00:20 AM ");
+}
+
 }  // namespace
 }  // namespace vantorel

@@ -12,7 +12,7 @@ TEST_F(Series, StartTestsAtOnceThenWaitsTheIntervalThatTheResultChose)
     monitor.setPrimaryTimeOut(2);  // 20 s
     startWithURLs();
     ASSERT_EQ(probe->requests.size(), 1u);
-    EXPECT_EQ(probe->requests[0].url, "http://shop.test/");
+    EXPECT_EQ(probe->requests[0].url.rfind("http://shop.test/?uniqifyingToken=", 0), 0u);
     EXPECT_FALSE(probe->requests[0].ping);
     EXPECT_EQ(probe->requests[0].timeOut, 20.0);
     EXPECT_TRUE(monitor.on);
@@ -21,18 +21,20 @@ TEST_F(Series, StartTestsAtOnceThenWaitsTheIntervalThatTheResultChose)
     EXPECT_EQ(monitor.outageLog().front().text, " Device Outage Log Started");
     EXPECT_EQ(monitor.outageLog().front().colorName, "Web Site Outage Log Started");
 
+    // The first tests make the ten-second baseline, whatever the interval.
     runLoop.advance(2.0);
     test::answer(*probe, true);
-    EXPECT_EQ(monitor.retestDate(), runLoop.now().addingTimeInterval(60));
+    EXPECT_EQ(monitor.retestDate(), runLoop.now().addingTimeInterval(10));
     runLoop.advance(0.2);
-    EXPECT_EQ(monitor.controls().countdownText, "Test in: 60");
-    runLoop.advance(59.8);
+    EXPECT_EQ(monitor.controls().countdownText, "Test in: 10");
+    runLoop.advance(9.8);
     EXPECT_EQ(probe->requests.size(), 2u);
     runLoop.advance(0.2);
     EXPECT_EQ(monitor.controls().countdownText, "Testing");
 
+    // A failing primary is followed by the secondary 5 s later.
     test::answer(*probe, false, "The request timed out.");
-    EXPECT_EQ(monitor.retestDate(), runLoop.now().addingTimeInterval(30));
+    EXPECT_EQ(monitor.retestDate(), runLoop.now().addingTimeInterval(5));
 }
 
 TEST_F(Series, StopEndsEveryTimerAndTheTestUnderWayAndSaves)

@@ -179,7 +179,7 @@ TEST_F(SessionTest, ANewSeriesFromASessionTakesOnlyItsConfigurationAndStarts)
     EXPECT_EQ(opened->testResults, std::optional<pl::Array>(pl::Array{}));
     EXPECT_EQ(opened->activityLogText(), "");
     ASSERT_EQ(otherProbe->requests.size(), 1u);
-    EXPECT_EQ(otherProbe->requests[0].url, "http://shop.test/");
+    EXPECT_EQ(otherProbe->requests[0].url.rfind("http://shop.test/", 0), 0u);
     EXPECT_TRUE(opened->sessionLocked);
     opened->windowWillClose();
 }
