@@ -35,6 +35,14 @@ public:
     virtual void outageLogChanged(const OutageLog& log, const OutageLogEntry* added) = 0;
     // A line of progress or trouble under the outage log ("" clears it).
     virtual void showStatusMessage(const std::string& text) = 0;
+
+    // --- URL Monitors: the menus of a program with windows ---------------------------------------
+    // A session was opened: the File menu's Save Session item applies.
+    virtual void activateSaveSessionMenuItem() {}
+    // The URL Monitor items of the File menu (export, save session) apply, or no longer do.
+    virtual void enableFileMenuItemsForLoadedURLMonitors(bool enable) { (void)enable; }
+    // The last monitor closed after Quit was chosen: the application ends now.
+    virtual void terminateApplication() {}
 };
 
 // A main interface with no windows, for the headless program.

@@ -97,7 +97,7 @@ void connectionStatus::updateSamplesFileSizeLabel()
 
 void connectionStatus::syncSamplingMonitorsToChangedPrefValues()
 {
-    if (options_.urlMonitors) options_.urlMonitors->setURLfailureOutageThreshhold(URLfailureOutageThreshhold());
+    urlMonitors_->setURLfailureOutageThreshhold(URLfailureOutageThreshhold());
 }
 
 void connectionStatus::handleSamplingIntervalPopup(std::int64_t tag)

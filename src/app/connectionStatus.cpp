@@ -4,6 +4,8 @@
 
 #include "base/MainThreadCheck.h"
 #include "platform/Files.h"
+#include "traffic/NetworkHistoryFile.h"
+#include "urlmonitor/PlaceholderURLProbe.h"
 
 namespace vantorel {
 
@@ -47,15 +49,18 @@ public:
     {
         c_.mainInterface_.showStatusMessage(std::string(text));
     }
+    // The monitors name their files as URLs in the autosave folder; the history file keeps the
+    // names, joined to that folder when it is written.
     std::vector<std::string> autosavingURLMonitorSessionFileNames() const override
     {
-        return c_.options_.urlMonitors ? c_.options_.urlMonitors->autosavingSessionFileNames()
-                                       : std::vector<std::string>{};
+        std::vector<std::string> names;
+        for (const std::string& url : c_.urlMonitors_->autosavingSessionFileNames())
+            if (const auto path = pathForFileURLString(url)) names.push_back(path->filename().string());
+        return names;
     }
     void loadMonitorFromSavedSessionURL(const std::string& url, bool cancelAutoStart, bool includeData) override
     {
-        if (c_.options_.urlMonitors)
-            c_.options_.urlMonitors->loadMonitorFromSavedSessionURL(url, cancelAutoStart, includeData);
+        c_.urlMonitors_->loadMonitorFromSavedSessionURL(url, cancelAutoStart, includeData);
     }
     void showAutosaveState(bool on) override
     {
@@ -65,6 +70,52 @@ public:
     {
         if (c_.preferencesView_) c_.preferencesView_->selectPopupTag(PreferencesPopup::AutoloadPolicy, tag);
     }
+
+private:
+    connectionStatus& c_;
+};
+
+// What the URL Monitors and their list ask of the controller.
+class connectionStatus::MonitorHost final : public URLMonitorHost {
+public:
+    explicit MonitorHost(connectionStatus& controller) : c_(controller) {}
+    std::int64_t URLfailureOutageThreshhold() const override { return c_.URLfailureOutageThreshhold(); }
+    void reportStoppingURLTester() override { c_.reportStoppingURLTester(); }
+    bool use12HourTimeFormat() const override { return c_.use12HourTimeFormat(); }
+
+    bool hasAutosaveDirectory() const override { return c_.historySession_->autosaveDirectoryURL.has_value(); }
+    void getAutosaveDirectory() override { c_.historySession_->getAutosaveDirectory(); }
+    std::optional<std::string> autosaveDirectoryURL() const override
+    {
+        const auto& folder = c_.historySession_->autosaveDirectoryURL;
+        if (!folder) return std::nullopt;
+        std::string url = fileURLStringForPath(*folder);
+        if (!url.ends_with('/')) url += '/';
+        return url;
+    }
+    std::string getULMonitorAutosaveFilename() override { return c_.historySession_->getULMonitorAutosaveFilename(); }
+    void activateSaveSessionMenuItem() override { c_.mainInterface_.activateSaveSessionMenuItem(); }
+    void enableFileMenuItemsForLoadedURLMonitors(bool enable) override
+    {
+        c_.mainInterface_.enableFileMenuItemsForLoadedURLMonitors(enable);
+    }
+
+    bool internetConnectionIsDown() const override
+    {
+        const ConnectionState state = c_.networkState();
+        return state == ConnectionState::DNSOutage || state == ConnectionState::ConnectionOutage;
+    }
+    bool connectionTesterIsTesting() const override { return c_.connectionTestCenter_->currentlyTesting(); }
+    void reportGoodURLResponse() override { c_.reportGoodURLResponse(); }
+    void reportURLRequestFailure() override { c_.reportURLRequestFailure(); }
+    void reportGoodIPAddressResponse() override { c_.reportGoodIPAddressResponse(); }
+    void reportIPAddressRequestFailure() override { c_.reportIPAddressRequestFailure(); }
+    std::optional<std::string> customUserAgent() const override { return c_.customUserAgent(); }
+    std::int64_t maxHistoryGraphSamples() const override { return c_.maxHistoryGraphSamples(); }
+
+    bool userEverChoseQuit() const override { return c_.userEverChoseQuit; }
+    void terminateApplication() override { c_.mainInterface_.terminateApplication(); }
+    URLMonitorLogListener* monitorLogListener() const override { return c_.urlMonitors_->logListener(); }
 
 private:
     connectionStatus& c_;
@@ -86,7 +137,14 @@ connectionStatus::connectionStatus(Platform& platform, Settings& settings, MainI
           platform, platform.interfaceCounters,
           TrafficParameters{.maxNICsToSave = settings.integer(Setting::maxNICsToSave)}, this)),
       historySessionHost_(std::make_unique<HistorySessionHost>(*this)),
-      historySession_(std::make_unique<NetworkHistorySession>(platform, settings, *historySessionHost_))
+      historySession_(std::make_unique<NetworkHistorySession>(platform, settings, *historySessionHost_)),
+      ownAlertSender_(options_.alertSender ? nullptr : std::make_unique<LoggingAlertSender>(platform.log)),
+      monitorHost_(std::make_unique<MonitorHost>(*this)),
+      urlMonitors_(std::make_unique<URLMonitorList>(
+          URLMonitorServices{platform.runLoop, platform.dialogs, platform.log, *monitorHost_, settings, announcer_,
+                             options_.alertSender ? *options_.alertSender : *ownAlertSender_},
+          options_.urlMonitorProbeFactory ? options_.urlMonitorProbeFactory
+                                          : placeholderURLProbeFactory(platform.runLoop)))
 {
     outageLog_.setObserver([this](const OutageLogEntry* added) { mainInterface_.outageLogChanged(outageLog_, added); });
     platform_.powerEvents.setHandlers([this](Date when) { receiveSleepNote(when); },
@@ -145,7 +203,6 @@ void connectionStatus::startupTasks()
 
 void connectionStatus::readSettings()
 {
-    recentMonitoringURLs = settings_.array(Setting::recentMonitoringURLs);
     if (auto tag = settings_.storedInteger(Setting::interfaceSampleIntervalTag)) setSampleIntervalFromTag(*tag);
     routerDiscoveryInterval = 120.0;
     if (auto tag = settings_.storedInteger(Setting::routerDiscoveryIntervalTag))
@@ -213,6 +270,23 @@ void connectionStatus::activate()
     historySession_->loadLastNetworkHistorySessionOrStartFresh();
     initiateNetworkSampling();
     startupFinished_ = true;
+    openSessionFilesOfTheCommandLine();
+}
+
+void connectionStatus::openSessionFilesOfTheCommandLine()
+{
+    for (const std::filesystem::path& file : options_.sessionFiles) {
+        const std::size_t before = urlMonitors_->monitors().size();
+        std::error_code error;
+        std::filesystem::path path = std::filesystem::absolute(file, error);
+        if (error) path = file;
+        urlMonitors_->loadMonitorFromSavedSessionURL(fileURLStringForPath(path), true, true);
+        // A file that could not be opened left no monitor behind (and a line in the system log).
+        if (urlMonitors_->monitors().size() == before) continue;
+        urlTester& monitor = *urlMonitors_->monitors().back();
+        // An opened session is locked already, so this start shows no lock notice.
+        if (options_.startSessionFiles && !monitor.on) monitor.startButtonPressed(true);
+    }
 }
 
 void connectionStatus::applicationDidBecomeActive() { mainInterface_.showNetworkStatusPanel(); }
@@ -225,8 +299,10 @@ bool connectionStatus::applicationShouldTerminate()
     // A user regime's per-address counters are kept across runs, not only when rows change.
     connectionTester& tester = *connectionTestCenter_;
     if (!tester.currentRegimeIsDefault()) tester.saveTestRegime(tester.currentTestRegimeName());
+    // The history file is written while the monitors still run, so it lists their session files
+    // and the next launch reopens and restarts them.
     if (historySession_->NSH_AutoSaveState) autoSaveNetworkStatusHistory();
-    if (options_.urlMonitors) options_.urlMonitors->tellMonitorSessionsToStopAndAutosave();
+    urlMonitors_->tellMonitorSessionsToStopAndAutosave();
     statTimer_.reset();
     realtimeScrollTimer_.reset();
     graphRefreshTimer_.reset();
@@ -265,11 +341,8 @@ void connectionStatus::sendNetworkRestoreEmails(const RestoreEmailDetails& detai
 {
     RestoreEmailDetails withName = details;
     withName.computerName = platform_.systemInfo.computerName();
-    if (options_.alertSender)
-        options_.alertSender->sendNetworkRestoreEmailsTo(emailAlertTargets, withName);
-    else
-        platform_.log.info("no alert sender: restore e-mails for the outage of " + withName.outageDuration +
-                           " not sent");
+    OutageAlertSender& sender = options_.alertSender ? *options_.alertSender : *ownAlertSender_;
+    sender.sendNetworkRestoreEmailsTo(emailAlertTargets, withName);
 }
 
 void connectionStatus::exportNetworkOutageLog()
@@ -305,8 +378,7 @@ void connectionStatus::networkChanged()
 {
     VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     // Reachability never changes the connection state; it only has active URL Monitors test now.
-    if (options_.urlMonitors && options_.urlMonitors->anyMonitorIsActive())
-        options_.urlMonitors->tellAllURLMonitorsToTest();
+    if (urlMonitors_->anyMonitorIsActive()) urlMonitors_->tellAllURLMonitorsToTest();
 }
 
 void connectionStatus::receiveSleepNote(Date when)

@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "alerts/Announcer.h"
+#include "alerts/LoggingAlertSender.h"
 #include "alerts/OutageAlertSender.h"
 #include "app/MainInterface.h"
 #include "app/NetworkHistorySession.h"
@@ -24,7 +26,7 @@
 #include "platform/Platform.h"
 #include "plist/Value.h"
 #include "traffic/TrafficMonitor.h"
-#include "urlmonitor/URLMonitorDirectory.h"
+#include "urlmonitor/URLMonitorList.h"
 
 namespace vantorel {
 
@@ -45,10 +47,16 @@ public:
         // Makes the ICMP engine of the connection tester. Without one every ping probe fails at
         // once (the tests' configuration).
         PingEngineFactory pingEngineFactory;
-        // Sends outage e-mails; none until alert recipients exist.
+        // Sends outage e-mails and mobile alerts; without one they become lines of the system log.
         OutageAlertSender* alertSender = nullptr;
-        // The open URL Monitors; none until URL Monitor documents exist.
-        URLMonitorDirectory* urlMonitors = nullptr;
+        // Makes the probe that sends each URL Monitor's tests. Without one every test fails at
+        // once and nothing is sent (the tests' configuration).
+        URLMonitorList::ProbeFactory urlMonitorProbeFactory;
+        // URL Monitor session files named on the command line: opened once start-up has finished,
+        // as "Open Saved Session" opens them (not started by themselves)...
+        std::vector<std::filesystem::path> sessionFiles;
+        // ...and then started as by their Start button, in a program that has none.
+        bool startSessionFiles = false;
     };
 
     connectionStatus(Platform& platform, Settings& settings, MainInterface& mainInterface, Options options);
@@ -70,6 +78,9 @@ public:
     OutageLog& outageLog() { return outageLog_; }
     // The network history session file: autosave, file names, loading at start-up.
     NetworkHistorySession& historySession() { return *historySession_; }
+    // The open URL Monitors and the recent configurations they share.
+    URLMonitorList& urlMonitors() { return *urlMonitors_; }
+    const URLMonitorList& urlMonitors() const { return *urlMonitors_; }
     Settings& settings() { return settings_; }
 
     // --- Application events ---------------------------------------------------------------------
@@ -137,10 +148,7 @@ public:
     void toggleWebStatusSounds();
     void togglePingSounds();
     // A URL Monitor still tests the connection.
-    bool anyMonitorIsConnectionTesting() const
-    {
-        return options_.urlMonitors && options_.urlMonitors->anyMonitorIsConnectionTesting();
-    }
+    bool anyMonitorIsConnectionTesting() const { return urlMonitors_->anyMonitorIsConnectionTesting(); }
     // Reachability changed: URL Monitors test at once when any is active.
     void networkChanged();
 
@@ -188,7 +196,7 @@ public:
     void startStatusLightFlicker() override { flicker_.start(); }
     void tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage() override
     {
-        if (options_.urlMonitors) options_.urlMonitors->tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage();
+        urlMonitors_->tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage();
     }
     void sendNetworkRestoreEmails(const RestoreEmailDetails& details) override;
     void markHistoryGraphForRedraw() override { markHistoryGraphNeedsDisplay(); }
@@ -208,7 +216,6 @@ public:
     pl::Array sleepWakeTimes;
     double routerDiscoveryInterval = 120.0;
     std::int64_t realTimeScrollMode = 0;
-    pl::Array recentMonitoringURLs;
     // Security-scoped bookmarks do not exist on this platform; the autosave folder is kept as a path.
     bool securityScopedBookMarksPresentOnSystem = false;
     bool userEverChoseQuit = false;
@@ -225,6 +232,7 @@ public:
 
 private:
     class HistorySessionHost;
+    class MonitorHost;
 
     void readSettings();
     void readGraphAndStatusItemSettings();
@@ -234,6 +242,7 @@ private:
     void startRealtimeScrollTimer();
     void activate();
     void applyTimeFormat();
+    void openSessionFilesOfTheCommandLine();
 
     Platform& platform_;
     Settings& settings_;
@@ -257,6 +266,11 @@ private:
     PreferencesView* preferencesView_ = nullptr;
     // The history-length tag in force (the pop-up's selection when there is a window).
     std::int64_t historyLengthTag_ = -1;
+    // Made only when the options name no alert sender.
+    std::unique_ptr<LoggingAlertSender> ownAlertSender_;
+    std::unique_ptr<MonitorHost> monitorHost_;
+    // Last, so the monitors go first: they hold on to nearly everything above.
+    std::unique_ptr<URLMonitorList> urlMonitors_;
 };
 
 }  // namespace vantorel

@@ -38,7 +38,7 @@ bool HttpProbe::isWellFormedUrl(std::string_view url)
 bool HttpProbe::start(Request request, Callbacks callbacks)
 {
     cancel();
-    receivedData_.clear();
+    bodyBytes_ = 0;
     if (!client_ || !isWellFormedUrl(request.url)) return false;
 
     HttpRequest httpRequest;
@@ -53,6 +53,7 @@ bool HttpProbe::start(Request request, Callbacks callbacks)
     httpHeaderSize_ = 0;
     callbacks_ = std::move(callbacks);
     underWay_ = true;
+    wholeBody_ = request.wholeBody;
     const std::uint64_t generation = ++generation_;
     auto current = [this, generation, life = alive_.observer()] {
         return life.ownerIsAlive() && underWay_ && generation == generation_;
@@ -70,6 +71,9 @@ bool HttpProbe::start(Request request, Callbacks callbacks)
     clientCallbacks.didFailWithError = [this, current](const std::string& error) {
         if (current()) connectionDidFailWithError(error);
     };
+    clientCallbacks.willRedirect = [this, current](const std::string& url) {
+        if (current()) connectionWillRedirect(url);
+    };
     theConnection_ = client_->start(std::move(httpRequest), std::move(clientCallbacks));
     return true;
 }
@@ -79,14 +83,20 @@ void HttpProbe::cancel()
     if (!underWay_) return;
     if (theConnection_) theConnection_->cancel();
     theConnection_.reset();
-    receivedData_.clear();
+    bodyBytes_ = 0;
     callbacks_ = {};
     underWay_ = false;
 }
 
+void HttpProbe::connectionWillRedirect(const std::string& url)
+{
+    // A copy: the handler may cancel the probe, which drops the callbacks.
+    if (auto handler = callbacks_.didRedirect) handler(url);
+}
+
 void HttpProbe::connectionDidReceiveResponse(const HttpResponse& response)
 {
-    receivedData_.clear();
+    bodyBytes_ = 0;
     httpHeaderSize_ = headerTextLength(response.headerFields);
     lastHTTPStatusCode_ = response.statusCode;
     // A copy: the handler may cancel the probe, which drops the callbacks.
@@ -96,23 +106,27 @@ void HttpProbe::connectionDidReceiveResponse(const HttpResponse& response)
 void HttpProbe::connectionDidReceiveData(std::string_view data)
 {
     if (data.empty()) return;
+    bodyBytes_ += data.size();
+    if (wholeBody_) {
+        if (auto handler = callbacks_.didReceiveData) handler(bodyBytes_);
+        return;
+    }
     // The first block of the body is enough: the server answered.
-    receivedData_.append(data);
     if (theConnection_) theConnection_->cancel();
     connectionDidFinishLoading();
 }
 
 void HttpProbe::connectionDidFinishLoading()
 {
-    end(Outcome{true, static_cast<int>(lastHTTPStatusCode_), receivedData_.size() + httpHeaderSize_, {}});
+    end(Outcome{true, static_cast<int>(lastHTTPStatusCode_), bodyBytes_ + httpHeaderSize_, {}, bodyBytes_});
 }
 
-void HttpProbe::connectionDidFailWithError(const std::string& error) { end(Outcome{false, 0, 0, error}); }
+void HttpProbe::connectionDidFailWithError(const std::string& error) { end(Outcome{false, 0, 0, error, 0}); }
 
 void HttpProbe::end(Outcome outcome)
 {
     theConnection_.reset();
-    receivedData_.clear();
+    bodyBytes_ = 0;
     underWay_ = false;
     // Taken out first: the handler may start the next probe.
     auto didEnd = std::move(callbacks_.didEnd);

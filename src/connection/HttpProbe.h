@@ -13,8 +13,9 @@ namespace vantorel {
 
 // One HTTP probe at a time through the platform's client: a HEAD or GET request that never comes
 // from a cache and that any response answers. The first block of a body is enough to know the
-// server answered, so a GET ends there. Used by whoever tests a server (the connection tester,
-// URL Monitors).
+// server answered, so a GET ends there unless the request asks for the whole body (a URL Monitor
+// times the whole download). Used by whoever tests a server (the connection tester, URL
+// Monitors).
 //
 // Main thread. Starting a probe while one is under way abandons the older one, and cancelling
 // abandons the probe under way: an abandoned request is cancelled, and whatever its client still
@@ -29,6 +30,8 @@ public:
         // Empty: the client's own.
         std::string userAgent;
         double timeout = kDefaultTimeoutSeconds;
+        // Read the body to its end instead of ending at its first block.
+        bool wholeBody = false;
     };
 
     // How a probe ended.
@@ -36,16 +39,23 @@ public:
         // A response of any status came; otherwise the request failed.
         bool succeeded = false;
         int statusCode = 0;
-        // The response's header text plus the body received (at most its first block).
+        // The response's header text plus the body received (at most its first block unless the
+        // request asked for the whole body).
         std::uint64_t byteCount = 0;
         // Why the request failed, in the client's words (it may be empty).
         std::string error;
+        // The body received, without the header text.
+        std::uint64_t bodyByteCount = 0;
     };
 
     struct Callbacks {
         // Optional: the response, before the probe ends.
         std::function<void(const HttpResponse&)> didReceiveResponse;
         std::function<void(const Outcome&)> didEnd;
+        // Optional: each redirect the client follows, with where it leads, before its response.
+        std::function<void(const std::string& url)> didRedirect = {};
+        // Optional: the body bytes received so far, after each block that arrives.
+        std::function<void(std::uint64_t bodyBytesSoFar)> didReceiveData = {};
     };
 
     // Without a client every probe is one that cannot be formed.
@@ -74,6 +84,7 @@ public:
 
 private:
     // The request's callbacks.
+    void connectionWillRedirect(const std::string& url);
     void connectionDidReceiveResponse(const HttpResponse& response);
     void connectionDidReceiveData(std::string_view data);
     void connectionDidFinishLoading();
@@ -84,9 +95,11 @@ private:
     HttpClient* client_ = nullptr;
     Callbacks callbacks_;
     bool underWay_ = false;
+    bool wholeBody_ = false;
     // Callbacks of a request that is no longer the probe under way are dropped.
     std::uint64_t generation_ = 0;
-    std::string receivedData_;
+    // Body bytes of the latest response.
+    std::uint64_t bodyBytes_ = 0;
     std::int64_t lastHTTPStatusCode_ = 0;
     std::uint64_t httpHeaderSize_ = 0;
     std::unique_ptr<HttpRequestHandle> theConnection_;

@@ -49,6 +49,9 @@ struct HttpCallbacks {
     std::function<void(std::string_view data)> didReceiveData;
     std::function<void()> didFinishLoading;
     std::function<void(const std::string& error)> didFailWithError;
+    // Optional: a redirect the client follows, to `url`, before anything of the next hop is
+    // sent. Redirects handed back as responses (`maxRedirects` 0) do not come here.
+    std::function<void(const std::string& url)> willRedirect = {};
 };
 
 // A request under way. Destroying the handle cancels the request.

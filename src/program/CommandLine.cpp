@@ -1,5 +1,7 @@
 #include "program/CommandLine.h"
 
+#include "urlmonitor/URLMonitorSessionFile.h"
+
 namespace vantorel {
 
 CommandLine CommandLine::parse(const std::vector<std::string>& arguments)
@@ -14,21 +16,37 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments)
                 argument.resize(equals);
             }
         }
-        auto folderValue = [&](std::optional<std::filesystem::path>& target) {
+        auto pathValue = [&](const char* what) -> std::optional<std::filesystem::path> {
+            std::string value;
             if (attached) {
-                target = *attached;
+                value = *attached;
             } else if (i + 1 < arguments.size()) {
-                target = arguments[++i];
-            } else {
-                result.error = argument + " needs a folder";
+                value = arguments[++i];
+            }
+            if (value.empty()) {
+                result.error = argument + " needs " + what;
+                return std::nullopt;
+            }
+            return std::filesystem::path(value);
+        };
+        auto exportValue = [&](SessionExport kind) {
+            if (result.sessionExport != SessionExport::None) {
+                result.error = "only one export at a time";
                 return;
             }
-            if (target->empty()) result.error = argument + " needs a folder";
+            if (auto file = pathValue("a session file")) {
+                result.sessionExport = kind;
+                result.exportFile = *file;
+            }
         };
         if (argument == "--config-dir") {
-            folderValue(result.configDir);
+            result.configDir = pathValue("a folder");
         } else if (argument == "--data-dir") {
-            folderValue(result.dataDir);
+            result.dataDir = pathValue("a folder");
+        } else if (argument == "--export-csv") {
+            exportValue(SessionExport::TestResultsCSV);
+        } else if (argument == "--export-outage-log") {
+            exportValue(SessionExport::OutageLog);
         } else if (argument == "--headless" && !attached) {
             result.headless = true;
         } else if (argument == "--speak" && !attached) {
@@ -37,24 +55,39 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments)
             result.showVersion = true;
         } else if ((argument == "--help" || argument == "-h") && !attached) {
             result.showHelp = true;
+        } else if (!argument.starts_with("-") &&
+                   std::filesystem::path(argument).extension() == "." + std::string(kURLMonitorSessionExtension)) {
+            result.sessionFiles.emplace_back(argument);
+        } else if (!argument.starts_with("-")) {
+            result.error =
+                arguments[i] + " is not a URL Monitor session file (." + std::string(kURLMonitorSessionExtension) + ")";
         } else {
             result.error = "unknown option " + arguments[i];
         }
         if (result.error) break;
     }
+    // An export reads its one file and runs nothing, so there is nothing to open the others in.
+    if (!result.error && result.sessionExport != SessionExport::None && !result.sessionFiles.empty())
+        result.error = "an export takes no other session files";
     return result;
 }
 
 std::string CommandLine::usage()
 {
-    return "Usage: vantorel [options]\n"
+    return "Usage: vantorel [options] [FILE.vrms...]\n"
+           "       vantorel --export-csv FILE.vrms | --export-outage-log FILE.vrms\n"
            "Watches this machine's Internet connection, interface traffic, web sites and devices.\n"
+           "URL Monitor session files named are opened (and, without windows, started).\n"
            "\n"
            "Options:\n"
            "  --config-dir DIR  keep preferences.plist in DIR\n"
            "  --data-dir DIR    keep Test Regimes, Color Themes and Documents in DIR\n"
            "  --headless        run without windows (chosen by itself when no display is reachable)\n"
            "  --speak           without windows, speak announcements aloud instead of logging them\n"
+           "  --export-csv FILE.vrms\n"
+           "                    print the session's test results as CSV and exit\n"
+           "  --export-outage-log FILE.vrms\n"
+           "                    print the session's web outage log, newest first, and exit\n"
            "  --version         print the version and exit\n"
            "  --help            print this text and exit\n";
 }

@@ -40,7 +40,9 @@ int runDesktopProgram(const CommandLine& options, int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     SystemPlatform system(log, std::move(folders), {.withWindows = true, .speakAloud = true});
     Settings settings(system.preferences());
-    DesktopShell shell(system.platform(), settings, controllerOptions(system), [] { QCoreApplication::quit(); });
+    connectionStatus::Options controller = controllerOptions(system);
+    controller.sessionFiles = options.sessionFiles;
+    DesktopShell shell(system.platform(), settings, std::move(controller), [] { QCoreApplication::quit(); });
     UnixSignalWatcher signalWatcher([&](int) { shell.quit(); });
     // Only the holder of the folder may take over the socket; without a lock nobody answers.
     std::optional<ActivationServer> activation;

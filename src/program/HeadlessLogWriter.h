@@ -21,6 +21,11 @@ public:
 
     void write(std::string_view kind, std::string_view text);
     void write(std::string_view kind, std::string_view text, Date date);
+    // A URL Monitor's log text: one line per line of text, each "[<title>] <line>" with the
+    // line's surrounding blanks removed; blank lines are left out.
+    void writeMonitorText(std::string_view kind, std::string_view title, std::string_view text);
+    static std::string formatMonitorLines(Date date, std::string_view kind, std::string_view title,
+                                          std::string_view text);
     static std::string formatLine(Date date, std::string_view kind, std::string_view text);
 
 private:

@@ -9,6 +9,7 @@
 #include "program/StartBanner.h"
 #include "program/SystemPlatform.h"
 #include "program/UnixSignalWatcher.h"
+#include "urlmonitor/urlTester.h"
 
 #ifndef VANTOREL_VERSION
 #define VANTOREL_VERSION "0.0.0"
@@ -21,7 +22,11 @@ HeadlessProgram::HeadlessProgram(Platform& platform, Settings& settings, connect
     : files_(platform.files), controller_(platform, settings, *this, std::move(options)),
       writer_(controller_.activityLog(), platform.runLoop, out)
 {
+    controller_.urlMonitors().setLogListener(this);
 }
+
+// The writer goes before the controller and its monitors.
+HeadlessProgram::~HeadlessProgram() { controller_.urlMonitors().setLogListener(nullptr); }
 
 void HeadlessProgram::start()
 {
@@ -41,6 +46,16 @@ void HeadlessProgram::showStatusMessage(const std::string& text)
     if (!text.empty()) writer_.write("status", text);
 }
 
+void HeadlessProgram::monitorActivityLogged(const urlTester& monitor, const std::string& text)
+{
+    writer_.writeMonitorText("monitor-activity", monitor.controls().windowTitle, text);
+}
+
+void HeadlessProgram::monitorOutageLogged(const urlTester& monitor, const std::string& text)
+{
+    writer_.writeMonitorText("monitor-outage", monitor.controls().windowTitle, text);
+}
+
 int HeadlessProgram::run(const CommandLine& options, int argc, char** argv)
 {
     StderrLogger log;
@@ -56,7 +71,11 @@ int HeadlessProgram::run(const CommandLine& options, int argc, char** argv)
     QCoreApplication application(argc, argv);
     SystemPlatform system(log, std::move(folders), {.withWindows = false, .speakAloud = options.speak});
     Settings settings(system.preferences());
-    HeadlessProgram program(system.platform(), settings, controllerOptions(system), stdout);
+    connectionStatus::Options controller = controllerOptions(system);
+    // Nobody could press Start without windows.
+    controller.sessionFiles = options.sessionFiles;
+    controller.startSessionFiles = true;
+    HeadlessProgram program(system.platform(), settings, std::move(controller), stdout);
     UnixSignalWatcher signalWatcher([&](int) {
         program.quit();
         QCoreApplication::quit();

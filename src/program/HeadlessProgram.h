@@ -8,14 +8,18 @@
 #include "app/connectionStatus.h"
 #include "program/CommandLine.h"
 #include "program/HeadlessLogWriter.h"
+#include "urlmonitor/URLMonitorLogListener.h"
 
 namespace vantorel {
 
 // The program without windows: the controller with its monitoring, its activity, outage and status
-// lines on standard output, questions answered by policy.
-class HeadlessProgram final : public HeadlessMainInterface {
+// lines and its URL Monitors' log lines on standard output, questions answered by policy.
+class HeadlessProgram final : public HeadlessMainInterface, public URLMonitorLogListener {
 public:
     HeadlessProgram(Platform& platform, Settings& settings, connectionStatus::Options options, std::FILE* out);
+    ~HeadlessProgram() override;
+    HeadlessProgram(const HeadlessProgram&) = delete;
+    HeadlessProgram& operator=(const HeadlessProgram&) = delete;
 
     connectionStatus& controller() { return controller_; }
     // Writes the start banner as a status line and starts the controller; the caller then runs
@@ -30,6 +34,10 @@ public:
     // MainInterface
     void outageLogChanged(const OutageLog& log, const OutageLogEntry* added) override;
     void showStatusMessage(const std::string& text) override;
+
+    // URLMonitorLogListener
+    void monitorActivityLogged(const urlTester& monitor, const std::string& text) override;
+    void monitorOutageLogged(const urlTester& monitor, const std::string& text) override;
 
 private:
     const Files& files_;

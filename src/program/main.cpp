@@ -7,6 +7,7 @@
 #include "program/CommandLine.h"
 #include "program/DesktopProgram.h"
 #include "program/HeadlessProgram.h"
+#include "program/SessionExport.h"
 
 #ifndef VANTOREL_VERSION
 #define VANTOREL_VERSION "0.0.0"
@@ -40,6 +41,16 @@ int main(int argc, char** argv)
     if (options.showVersion) {
         std::printf("vantorel %s\n", VANTOREL_VERSION);
         return 0;
+    }
+    // Before any folder is claimed or read: an export only reads its session file.
+    if (options.sessionExport != SessionExport::None) {
+        const SessionExportResult exported = exportSession(options.sessionExport, options.exportFile);
+        if (!exported.error.empty()) {
+            log.error(exported.error);
+            return 1;
+        }
+        std::fwrite(exported.text.data(), 1, exported.text.size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (options.headless) return HeadlessProgram::run(options, argc, argv);
     if (!displayReachable()) {

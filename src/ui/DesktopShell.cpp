@@ -151,4 +151,15 @@ void DesktopShell::outageLogChanged(const OutageLog& log, const OutageLogEntry* 
 
 void DesktopShell::showStatusMessage(const std::string& text) { panel_.showStatusMessage(text); }
 
+// The URL Monitor menu items come with the monitor windows.
+void DesktopShell::activateSaveSessionMenuItem() {}
+
+void DesktopShell::enableFileMenuItemsForLoadedURLMonitors(bool) {}
+
+// Only reached after Quit was chosen, so the quit sequence has run and this ends the event loop.
+void DesktopShell::terminateApplication()
+{
+    if (quitApplication_) quitApplication_();
+}
+
 }  // namespace vantorel

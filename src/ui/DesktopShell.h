@@ -50,6 +50,9 @@ public:
     void showStatusImage(const std::string& imageName) override;
     void outageLogChanged(const OutageLog& log, const OutageLogEntry* added) override;
     void showStatusMessage(const std::string& text) override;
+    void activateSaveSessionMenuItem() override;
+    void enableFileMenuItemsForLoadedURLMonitors(bool enable) override;
+    void terminateApplication() override;
 
 private:
     StatusPanel::Actions panelActions();

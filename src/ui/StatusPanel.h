@@ -57,6 +57,7 @@ public:
     void setAutoScrollChecked(bool on);
     QTextEdit* outageLogView() const { return outageLog_; }
     QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* windowMenu() const { return windowMenu_; }
 
     // The default frame: 585 high, as wide as the larger of 900 and half the screen, against the
     // screen's right edge, keeping the vertical position.

@@ -124,6 +124,11 @@ void applyConfigDict(const pl::Dict& dict, URLMonitorConfig& config)
     readFlag(dict, configkey::uniqueURLs, config.uniqueURLs);
     readString(dict, configkey::serverOutageAnnouncement, config.serverOutageAnnouncement);
     readString(dict, configkey::serverRestoreAnnouncement, config.serverRestoreAnnouncement);
+    // A reopened session keeps sending pushes where it sent them before.
+    if (auto it = dict.find(configkey::mobileAlertTargets); it != dict.end() && it->second.asArray())
+        config.mobileAlertTargetsWithSelections = *it->second.asArray();
+    if (auto it = dict.find(configkey::mobileNotificationSendState); it != dict.end())
+        config.mobileAlertSendState = it->second.boolValue().value_or(false);
 }
 
 std::vector<std::string> emailAlertTargetsInDict(const pl::Dict& dict)

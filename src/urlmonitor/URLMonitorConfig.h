@@ -85,8 +85,7 @@ bool isMonitorConfigDict(const pl::Dict& dict);
 
 // Takes the settings the dictionary holds, each only when its key is present; a missing key leaves
 // that setting as it was, and so does a value that is not a number where a tag belongs. E-mail
-// recipients and the mobile selection are not taken here: the monitor asks before it replaces
-// recipients.
+// recipients are not taken here: the monitor asks before it replaces them.
 void applyConfigDict(const pl::Dict& dict, URLMonitorConfig& config);
 
 // The e-mail recipients and their switch as the dictionary holds them (empty and off when absent).

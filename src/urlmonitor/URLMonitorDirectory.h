@@ -17,8 +17,8 @@ public:
     virtual void tellAllURLMonitorsToTest() = 0;
     virtual void tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage() = 0;
     virtual void setURLfailureOutageThreshhold(std::int64_t threshold) = 0;
-    // Session file names of the monitors that are testing with autosave on.
-    virtual std::vector<std::string> autosavingSessionFileNames() const = 0;
+    // Session file URLs of the monitors that are testing with autosave on.
+    virtual std::vector<std::string> autosavingSessionFileNames() = 0;
     virtual void loadMonitorFromSavedSessionURL(const std::string& url, bool cancelAutoStart, bool includeData) = 0;
     virtual void tellMonitorSessionsToStopAndAutosave() = 0;
 };

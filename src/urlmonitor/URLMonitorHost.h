@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "urlmonitor/URLMonitorLogListener.h"
+
 namespace vantorel {
 
 // What URL Monitors and their list ask of the application controller.
@@ -45,6 +47,9 @@ public:
     // Quit waits for the last monitor window to close.
     virtual bool userEverChoseQuit() const = 0;
     virtual void terminateApplication() = 0;
+
+    // Who hears the monitors' log lines: none unless the program writes them out.
+    virtual URLMonitorLogListener* monitorLogListener() const { return nullptr; }
 };
 
 }  // namespace vantorel

@@ -67,14 +67,15 @@ urlTester* URLMonitorList::activeMonitor() const
     return nullptr;
 }
 
-std::vector<std::string> URLMonitorList::URLMonitorSessionFilenames() const
+std::vector<std::string> URLMonitorList::URLMonitorSessionFilenames()
 {
     std::vector<std::string> names;
     const std::optional<std::string> folder = host_.autosaveDirectoryURL();
     if (!folder) return names;
+    // A monitor that has not autosaved yet takes its name now: its autosave at quit writes the
+    // file this list promises.
     for (const auto& monitor : monitors_)
-        if (monitor->on && monitor->config().autosaveOn && !monitor->currentSaveFileName().empty())
-            names.push_back(*folder + monitor->currentSaveFileName());
+        if (monitor->on && monitor->config().autosaveOn) names.push_back(*folder + monitor->saveFileName());
     return names;
 }
 

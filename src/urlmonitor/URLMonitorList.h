@@ -9,6 +9,7 @@
 #include "base/Logger.h"
 #include "urlmonitor/RecentConfigurations.h"
 #include "urlmonitor/URLMonitorDirectory.h"
+#include "urlmonitor/URLMonitorLogListener.h"
 #include "urlmonitor/urlTester.h"
 
 namespace vantorel {
@@ -38,12 +39,20 @@ public:
     void closeEmptyMonitors();
     // The first monitor, in list order, that is testing.
     urlTester* activeMonitor() const;
-    std::vector<std::string> URLMonitorSessionFilenames() const;
+    // File URLs of the session files of the monitors that are on with autosave on; a monitor
+    // without a file name yet is given one.
+    std::vector<std::string> URLMonitorSessionFilenames();
 
     const std::vector<std::unique_ptr<urlTester>>& monitors() const { return monitors_; }
     std::int64_t numberOfAllocedURLMonitors() const { return numberOfAllocedURLMonitors_; }
     RecentConfigurations& recentConfigurations() { return recent_; }
+    // What the monitors ask of the controller.
+    URLMonitorHost& host() const { return host_; }
     void setSessionOpener(SessionOpener opener) { openSession_ = std::move(opener); }
+    // The listener of every monitor's log lines (none: nobody hears them). Monitors reach it
+    // through their host, which hands out this one.
+    void setLogListener(URLMonitorLogListener* listener) { logListener_ = listener; }
+    URLMonitorLogListener* logListener() const { return logListener_; }
 
     static constexpr double kWindowSetUpDelay = 1.0;
 
@@ -53,7 +62,7 @@ public:
     void tellAllURLMonitorsToTest() override;
     void tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage() override;
     void setURLfailureOutageThreshhold(std::int64_t threshold) override;
-    std::vector<std::string> autosavingSessionFileNames() const override { return URLMonitorSessionFilenames(); }
+    std::vector<std::string> autosavingSessionFileNames() override { return URLMonitorSessionFilenames(); }
     void loadMonitorFromSavedSessionURL(const std::string& url, bool cancelAutoStart, bool includeData) override;
     void tellMonitorSessionsToStopAndAutosave() override;
 
@@ -66,6 +75,7 @@ private:
     ProbeFactory makeProbe_;
     RecentConfigurations recent_;
     SessionOpener openSession_;
+    URLMonitorLogListener* logListener_ = nullptr;
     std::vector<std::unique_ptr<urlTester>> monitors_;
     // The window set-up delay of each new monitor; destroyed with the monitor's entry.
     std::vector<std::pair<const urlTester*, std::unique_ptr<Timer>>> setUpTimers_;

@@ -162,6 +162,9 @@ public:
     bool saveSessionWithFileURL(const std::filesystem::path& path);
     // Save by hand: the save panel, the write, and later autosaves take the chosen name.
     void saveSession();
+    // The window is about to close: a session with unsaved samples asks "Save this session?"
+    // (Save, Don't Save, Cancel). False when the window should stay open.
+    bool windowShouldClose();
     // Loads configuration, samples, logs and graph figures; a session saved while running starts
     // again unless cancelAutoStart. Nothing loads from a file that cannot be read (false, with the
     // reason in `error`), and the monitor is locked in every case.

@@ -111,6 +111,28 @@ void urlTester::saveSession()
     setSaveFileName(chosen->filename().string());
 }
 
+bool urlTester::windowShouldClose()
+{
+    if (!needsSave || !testResults || testResults->empty()) return true;
+    AlertRequest alert;
+    alert.messageText = "Save this session?";
+    alert.informativeText = config_.autosaveOn ? "This session has been autosaved already but contains unsaved data."
+                                               : "This session has not been autosaved.";
+    alert.buttons = {"Save", "Don't Save", "Cancel"};
+    // Nobody to ask: keep the data and the window.
+    alert.unattendedButton = 2;
+    const int answer = context_.dialogs.runModalAlert(alert);
+    if (answer == kAlertFirstButtonReturn + 2) return false;
+    if (answer != kAlertFirstButtonReturn) return true;
+    if (config_.autosaveOn && context_.host.hasAutosaveDirectory()) {
+        autoSaveSession();
+        return true;
+    }
+    saveSession();
+    // A save panel cancelled keeps the window open, so nothing is lost unseen.
+    return !needsSave;
+}
+
 void urlTester::lockSession()
 {
     sessionLocked = true;

@@ -373,24 +373,7 @@ namespace {
 
 using test::RecordingAlertSender;
 
-class RecordingURLMonitors final : public URLMonitorDirectory {
-public:
-    bool anyMonitorIsActive() const override { return active; }
-    bool anyMonitorIsConnectionTesting() const override { return connectionTesting; }
-    void tellAllURLMonitorsToTest() override { calls.push_back("test"); }
-    void tellMonitorSessionsToReEvaluateSamplesDueToConnectionOutage() override { calls.push_back("reevaluate"); }
-    void setURLfailureOutageThreshhold(std::int64_t threshold) override
-    {
-        calls.push_back("threshold " + std::to_string(threshold));
-    }
-    std::vector<std::string> autosavingSessionFileNames() const override { return {}; }
-    void loadMonitorFromSavedSessionURL(const std::string&, bool, bool) override {}
-    void tellMonitorSessionsToStopAndAutosave() override { calls.push_back("stop"); }
-    bool active = true, connectionTesting = false;
-    std::vector<std::string> calls;
-};
-
-TEST(ConnectionStatusCollaborators, RestoreEmailsAndUrlMonitorCallsGoThroughTheirInterfaces)
+TEST(ConnectionStatusCollaborators, RestoreEmailsGoThroughTheAlertSender)
 {
     test::TestPlatform env;
     env.preferences.set("ACT_state", false);
@@ -399,10 +382,8 @@ TEST(ConnectionStatusCollaborators, RestoreEmailsAndUrlMonitorCallsGoThroughThei
     Settings settings{env.preferences};
     test::RecordingMainInterface view;
     RecordingAlertSender sender;
-    RecordingURLMonitors monitors;
     connectionStatus::Options options;
     options.alertSender = &sender;
-    options.urlMonitors = &monitors;
     connectionStatus controller(platform, settings, view, options);
     controller.applicationDidFinishLaunching();
     env.runLoop.advance(0.2);
@@ -418,11 +399,24 @@ TEST(ConnectionStatusCollaborators, RestoreEmailsAndUrlMonitorCallsGoThroughThei
     EXPECT_EQ(sender.calls[0].second.computerName, "testhost");
     EXPECT_EQ(sender.calls[0].second.failures, 7);
     EXPECT_EQ(sender.calls[0].second.outageDuration, "90 seconds.");
+}
 
-    controller.networkChanged();
-    controller.handleURLfailureOutageThreshholdPopup(8);
-    controller.applicationShouldTerminate();
-    EXPECT_EQ(monitors.calls, (std::vector<std::string>{"reevaluate", "test", "threshold 8", "stop"}));
+// Without an alert sender of its own the controller still says what it would have sent.
+TEST(ConnectionStatusCollaborators, WithoutAnAlertSenderRestoreEmailsBecomeLogLines)
+{
+    test::TestPlatform env;
+    env.preferences.set("ACT_state", false);
+    env.preferences.set("internetOutageEmailAlertTargets", pl::Array{pl::Value("ops@example.test")});
+    Platform platform = env.platform();
+    Settings settings{env.preferences};
+    test::RecordingMainInterface view;
+    connectionStatus controller(platform, settings, view, {});
+    controller.applicationDidFinishLaunching();
+    env.runLoop.advance(0.2);
+    for (int i = 0; i < 7; ++i) controller.reportURLRequestFailure();
+    ASSERT_EQ(controller.networkState(), ConnectionState::ConnectionOutage);
+    controller.reportGoodURLResponse();
+    EXPECT_TRUE(env.log.contains("sendNetworkRestoreEmailsTo"));
 }
 
 }  // namespace

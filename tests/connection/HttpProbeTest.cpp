@@ -116,5 +116,42 @@ TEST_F(HttpProbeTest, HandlersMayProbeAgainOrGiveUpFromInsideACallback)
     EXPECT_TRUE(events.empty()) << ::testing::PrintToString(events);
 }
 
+TEST_F(HttpProbeTest, AWholeBodyProbeReadsToTheEndAndReportsItsProgress)
+{
+    HttpProbe probe(&http);
+    HttpProbe::Callbacks callbacks = recording();
+    callbacks.didRedirect = [this](const std::string& url) { events.push_back("redirect to " + url); };
+    callbacks.didReceiveData = [this](std::uint64_t bytes) { events.push_back("data " + std::to_string(bytes)); };
+    std::uint64_t bodyBytes = 0;
+    auto didEnd = callbacks.didEnd;
+    callbacks.didEnd = [&](const HttpProbe::Outcome& outcome) {
+        bodyBytes = outcome.bodyByteCount;
+        didEnd(outcome);
+    };
+    HttpProbe::Request whole = request("http://a.test/");
+    whole.method = HttpMethod::Get;
+    whole.wholeBody = true;
+    ASSERT_TRUE(probe.start(whole, callbacks));
+    http.redirect(0, "http://b.test/");
+    http.respond(0, HttpResponse{200, {{"A", "b"}}, {}});
+    http.sendData(0, "1234");
+    http.sendData(0, "56");
+    EXPECT_TRUE(probe.isUnderWay());
+    http.finish(0);
+    EXPECT_EQ(events, (std::vector<std::string>{"redirect to http://b.test/", "response 200", "data 4", "data 6",
+                                                "answered 200, 12 bytes"}));
+    EXPECT_EQ(bodyBytes, 6u);
+
+    // Without the flag the first block still ends a GET.
+    events.clear();
+    whole.wholeBody = false;
+    ASSERT_TRUE(probe.start(whole, callbacks));
+    http.respond(1, HttpResponse{200, {}, {}});
+    http.sendData(1, "1234");
+    EXPECT_TRUE(http.exchange(1).cancelled);
+    EXPECT_EQ(events, (std::vector<std::string>{"response 200", "answered 200, 4 bytes"}));
+    EXPECT_EQ(bodyBytes, 4u);
+}
+
 }  // namespace
 }  // namespace vantorel

@@ -17,33 +17,9 @@
 #include "plist/XmlPlist.h"
 #include "support/FakeHttpClient.h"
 #include "support/Fakes.h"
+#include "support/RecordingPingEngine.h"
 
 namespace vantorel::test {
-
-// What the fake engines were asked to do; the test answers through the delegate each ping was
-// queued with.
-struct PingRecord {
-    struct Queued {
-        std::string host;
-        GBZOPingDelegate* delegate = nullptr;
-    };
-    int enginesMade = 0;
-    std::vector<double> timeouts;
-    std::vector<Queued> queued;
-};
-
-class RecordingPingEngine final : public PingEngine {
-public:
-    explicit RecordingPingEngine(std::shared_ptr<PingRecord> record) : record_(std::move(record)) {}
-    void setTimeout(double seconds) override { record_->timeouts.push_back(seconds); }
-    void addPingToQueue(std::optional<std::string> host, GBZOPingDelegate* delegate) override
-    {
-        record_->queued.push_back({host.value_or(""), delegate});
-    }
-
-private:
-    std::shared_ptr<PingRecord> record_;
-};
 
 inline std::vector<std::string> numbered(const std::string& prefix, int count)
 {

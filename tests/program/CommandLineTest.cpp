@@ -20,9 +20,46 @@ TEST(CommandLineTest, ReadsEveryOptionInBothForms)
 
 TEST(CommandLineTest, RejectsWhatItDoesNotUnderstand)
 {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"--config-dir"}, {"--data-dir="}, {"--bogus"}, {"--headless=yes"}, {"--speak=yes"}, {"stray"}}) {
-        EXPECT_TRUE(CommandLine::parse(arguments).error.has_value()) << arguments[0];
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"--config-dir"},
+                                               {"--data-dir="},
+                                               {"--bogus"},
+                                               {"--headless=yes"},
+                                               {"--speak=yes"},
+                                               {"stray"},
+                                               {"notes.txt"},
+                                               {"--export-csv"},
+                                               {"--export-outage-log="},
+                                               {"--export-csv", "a.vrms", "--export-outage-log", "b.vrms"},
+                                               {"--export-csv", "a.vrms", "b.vrms"},
+                                               {"b.vrms", "--export-outage-log=a.vrms"}}) {
+        EXPECT_TRUE(CommandLine::parse(arguments).error.has_value()) << ::testing::PrintToString(arguments);
+    }
+}
+
+TEST(CommandLineTest, SessionFilesAndExports)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::filesystem::path> sessionFiles;
+        SessionExport sessionExport;
+        std::filesystem::path exportFile;
+    };
+    const std::vector<Case> cases = {
+        {{"shop.vrms"}, {"shop.vrms"}, SessionExport::None, {}},
+        {{"--headless", "/s/a.vrms", "b c.vrms"}, {"/s/a.vrms", "b c.vrms"}, SessionExport::None, {}},
+        {{"--export-csv", "a.vrms"}, {}, SessionExport::TestResultsCSV, "a.vrms"},
+        {{"--export-outage-log=/s/a b.vrms"}, {}, SessionExport::OutageLog, "/s/a b.vrms"},
+        // The export's value is whatever follows, as for the folders.
+        {{"--export-csv", "--notes"}, {}, SessionExport::TestResultsCSV, "--notes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const auto options = CommandLine::parse(c.arguments);
+        ASSERT_FALSE(options.error) << *options.error;
+        EXPECT_EQ(options.sessionFiles, c.sessionFiles);
+        EXPECT_EQ(options.sessionExport, c.sessionExport);
+        EXPECT_EQ(options.exportFile, c.exportFile);
     }
 }
 

@@ -18,6 +18,23 @@ TEST(HeadlessLogWriterTest, OneLinePerEntryWithAnExactStamp)
               "2001-01-01T00:00:00.000+00:00 outage: Network Up. Outage lasted 5 minutes | 3 tests failed\n");
 }
 
+// A monitor's text may hold several lines (a stamped save notice between line breaks): each
+// becomes its own line with the monitor's title, and blank ones are dropped.
+TEST(HeadlessLogWriterTest, MonitorTextsBecomeOneTitledLinePerLine)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const std::string stamp = "2001-01-01T00:00:01.000+00:00 ";
+    EXPECT_EQ(HeadlessLogWriter::formatMonitorLines(Date(1), "monitor-outage", "http://shop.test/",
+                                                    " Device Outage Log Started"),
+              stamp + "monitor-outage: [http://shop.test/] Device Outage Log Started\n");
+    EXPECT_EQ(HeadlessLogWriter::formatMonitorLines(Date(1), "monitor-activity", "URL Monitor 2",
+                                                    "\nJan 01 0:00:01 : Saved file /s/a.vrms\n  \r\nsecond\r\n"),
+              stamp + "monitor-activity: [URL Monitor 2] Jan 01 0:00:01 : Saved file /s/a.vrms\n" + stamp +
+                  "monitor-activity: [URL Monitor 2] second\n");
+    EXPECT_EQ(HeadlessLogWriter::formatMonitorLines(Date(1), "monitor-activity", "t", "\n \n"), "");
+}
+
 TEST(HeadlessLogWriterTest, FollowsTheActivityLogWithoutItsWindowStamp)
 {
     setenv("TZ", "UTC", 1);

@@ -28,6 +28,12 @@ std::unique_ptr<HttpRequestHandle> FakeHttpClient::start(HttpRequest request, Ht
     return std::make_unique<FakeHandle>(exchange);
 }
 
+void FakeHttpClient::redirect(std::size_t index, const std::string& url)
+{
+    const auto exchange = exchanges_.at(index);
+    if (exchange->active() && exchange->callbacks.willRedirect) exchange->callbacks.willRedirect(url);
+}
+
 void FakeHttpClient::respond(std::size_t index, HttpResponse response)
 {
     const auto exchange = exchanges_.at(index);

@@ -36,6 +36,8 @@ public:
     }
 
     // Each of these does nothing for a request that was cancelled or has ended.
+    // A redirect the client follows to `url`; the request stays under way.
+    void redirect(std::size_t index, const std::string& url);
     void respond(std::size_t index, HttpResponse response);
     void sendData(std::size_t index, std::string_view data);
     void finish(std::size_t index);

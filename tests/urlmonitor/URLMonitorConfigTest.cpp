@@ -62,14 +62,14 @@ TEST(URLMonitorConfigTest, DictionaryHoldsTagsAsDecimalStringsAndFlagsAsZeroOrOn
     EXPECT_FALSE(isMonitorConfigDict(pl::Dict{{"primaryURL", pl::Value("x")}}));
 }
 
-TEST(URLMonitorConfigTest, ApplyingTakesEveryWrittenSettingButAlertsAndFrame)
+TEST(URLMonitorConfigTest, ApplyingTakesEveryWrittenSettingButEmailRecipientsAndFrame)
 {
     const URLMonitorConfig original = sampleConfig();
     URLMonitorConfig applied;
     applyConfigDict(monitorConfigToDict(original), applied);
     URLMonitorConfig expected = original;
+    // Recipients wait for the monitor's question; the mobile selection comes back as it was.
     expected.emailAlertTargets.clear();
-    expected.mobileAlertTargetsWithSelections.clear();
     expected.emailAlertSendState = false;
     expected.windowFrame = {};
     EXPECT_EQ(monitorConfigToDict(applied), monitorConfigToDict(expected));

@@ -93,6 +93,12 @@ TEST_F(URLMonitorListTest, BroadcastsReachTheMonitorsThatAreOn)
     EXPECT_EQ(list.activeMonitor(), &a);
     EXPECT_TRUE(list.anyMonitorIsConnectionTesting());
     EXPECT_EQ(list.URLMonitorSessionFilenames(), std::vector<std::string>{"file:///home/u/Vantorel%20Sessions/a.vrms"});
+    // A monitor that never autosaved is named when it is listed, and keeps the name.
+    urlTester& c = startedMonitor("http://c.test/");
+    const std::string named = "file:///home/u/Vantorel%20Sessions/URL Monitor Session 1.vrms";
+    EXPECT_EQ(list.URLMonitorSessionFilenames().back(), named);
+    EXPECT_EQ(c.currentSaveFileName(), "URL Monitor Session 1.vrms");
+    EXPECT_EQ(list.URLMonitorSessionFilenames().back(), named);
 
     test::answer(*probes[1], true);
     list.tellAllURLMonitorsToTest();

@@ -206,5 +206,32 @@ TEST_F(SessionTest, ExportsWriteTheSamplesAndTheOutageLog)
     EXPECT_EQ(exported.size(), 2 + 2 * monitor.websiteOutageLogText().size());  // the log here is ASCII
 }
 
+TEST_F(SessionTest, ClosingWithUnsavedSamplesAsksAndKeepsTheWindowUnlessAnswered)
+{
+    monitor.toggleAutosave(false);
+    EXPECT_TRUE(monitor.windowShouldClose());  // nothing to lose: no question
+    EXPECT_TRUE(dialogs.alerts.empty());
+    startWithURLs();
+    test::answer(*probe, true);
+    ASSERT_TRUE(monitor.needsSave);
+
+    // Unattended, the window stays (the data is kept).
+    const std::size_t asked = dialogs.alerts.size();
+    EXPECT_FALSE(monitor.windowShouldClose());
+    ASSERT_EQ(dialogs.alerts.size(), asked + 1);
+    EXPECT_EQ(dialogs.alerts.back().messageText, "Save this session?");
+    EXPECT_EQ(dialogs.alerts.back().informativeText, "This session has not been autosaved.");
+
+    dialogs.alertAnswers = {kAlertFirstButtonReturn + 1};  // Don't Save
+    EXPECT_TRUE(monitor.windowShouldClose());
+
+    // Save with a cancelled panel keeps the window; a chosen file closes it.
+    dialogs.alertAnswers = {kAlertFirstButtonReturn, kAlertFirstButtonReturn};
+    EXPECT_FALSE(monitor.windowShouldClose());
+    dialogs.pathAnswers = {sessions.path() / "kept.vrms"};
+    EXPECT_TRUE(monitor.windowShouldClose());
+    EXPECT_TRUE(std::filesystem::exists(sessions.path() / "kept.vrms"));
+}
+
 }  // namespace
 }  // namespace vantorel

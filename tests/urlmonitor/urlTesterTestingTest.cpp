@@ -1,6 +1,7 @@
 // Testing and outage detection of a running monitor, in virtual time with a probe answered by hand.
 #include <gtest/gtest.h>
 
+#include "connection/EnglishDuration.h"
 #include "urlmonitor/MonitorFixture.h"
 
 namespace vantorel {
@@ -90,16 +91,15 @@ TEST_F(Testing, PrivatePrimaryAlternatesWithItsSecondary)
     monitor.setPrimaryURLLocation(2);
     monitor.setSecondaryURLLocation(2);
     startWithURLs("http://nas.local/", "http://router.local/");
-    for (int i = 0; i < 3; ++i) {
+    std::vector<std::pair<double, std::string>> schedule;
+    for (int i = 0; i < 5; ++i) {
         load();
-        nextRequest();
+        const double gap = secondsToNextTest();
+        schedule.emplace_back(gap, nextRequest());
     }
-    load();
-    EXPECT_EQ(secondsToNextTest(), 5);
-    EXPECT_EQ(nextRequest(), "http://router.local/");
-    load();
-    EXPECT_EQ(secondsToNextTest(), 30);
-    EXPECT_EQ(nextRequest(), "http://nas.local/");
+    const std::string nas = "http://nas.local/", router = "http://router.local/";
+    EXPECT_EQ(schedule, (std::vector<std::pair<double, std::string>>{
+                            {5, router}, {10, nas}, {5, router}, {30, nas}, {5, router}}));
 }
 
 TEST_F(Testing, SixthCountedFailureDeclaresTheOutageOnceAndASuccessEndsIt)
@@ -117,7 +117,9 @@ TEST_F(Testing, SixthCountedFailureDeclaresTheOutageOnceAndASuccessEndsIt)
         const bool primary = probe->requests.back().url.rfind("http://shop.test/", 0) == 0;
         fail();
         if (primary) ++primaryFailures;
-        if (primaryFailures == 5) EXPECT_EQ(outageLogLinesContaining("Server not responding"), 0);
+        if (primaryFailures == 5) {
+            EXPECT_EQ(outageLogLinesContaining("Server not responding"), 0);
+        }
         nextRequest();
     }
     EXPECT_EQ(monitor.consecutivePrimaryURLFailures, 7);
@@ -136,11 +138,11 @@ TEST_F(Testing, SixthCountedFailureDeclaresTheOutageOnceAndASuccessEndsIt)
     }
     load();
     EXPECT_FALSE(monitor.primaryURLdown);
-    const auto& log = monitor.outageLog();
-    ASSERT_GE(log.size(), 3u);
-    EXPECT_EQ(log[0].text, " ");
-    EXPECT_EQ(log[1].text, " Server online: http://shop.test/");
-    EXPECT_EQ(log[2].text.rfind(" Outage lasted ", 0), 0u);
+    const auto& outages = monitor.outageLog();
+    ASSERT_GE(outages.size(), 3u);
+    EXPECT_EQ(outages[0].text, " ");
+    EXPECT_EQ(outages[1].text, " Server online: http://shop.test/");
+    EXPECT_EQ(outages[2].text.rfind(" Outage lasted ", 0), 0u);
     ASSERT_EQ(alerts.urlAlerts.size(), 2u);
     const auto& restore = alerts.urlAlerts[1];
     EXPECT_EQ(restore.kind, "restore");
@@ -154,8 +156,8 @@ TEST_F(Testing, SixthCountedFailureDeclaresTheOutageOnceAndASuccessEndsIt)
 
 TEST_F(Testing, FailuresDuringAConnectionOutageAreRecordedButNotCounted)
 {
-    startWithURLs();
     host.connectionDown = true;
+    startWithURLs();
     for (int i = 0; i < 10; ++i) {
         const bool primary = probe->requests.back().url.rfind("http://shop.test/", 0) == 0;
         fail();
@@ -168,32 +170,34 @@ TEST_F(Testing, FailuresDuringAConnectionOutageAreRecordedButNotCounted)
     EXPECT_EQ(host.reports, std::vector<std::string>(10, "URLFailure"));
 }
 
-TEST_F(Testing, AttributionFollowsWhereTheURLsLie)
+struct AttributionCase {
+    bool connectionDown, privateDown, primaryInternet, secondaryInternet, counts;
+};
+
+class Attribution : public Testing, public ::testing::WithParamInterface<AttributionCase> {};
+
+TEST_P(Attribution, FailureCountsOnlyWhenNothingElseExplainsIt)
 {
-    struct Case {
-        bool connectionDown, privateDown, primaryInternet, secondaryInternet, counts;
-    };
-    const Case cases[] = {
-        {false, false, true, true, true},   {true, false, true, true, false},  {true, false, false, false, true},
-        {false, true, false, true, true},   {false, true, false, false, false}, {true, true, false, false, false},
-    };
-    for (const Case& c : cases) {
-        auto fixture = std::make_unique<Testing>();
-        urlTester& m = fixture->monitor;
-        m.setPrimaryURLLocation(c.primaryInternet ? 1 : 2);
-        m.setSecondaryURLLocation(c.secondaryInternet ? 1 : 2);
-        fixture->startWithURLs("http://a.test/", "http://b.test/");
-        fixture->host.connectionDown = c.connectionDown;
-        m.privateNetworkDown = c.privateDown;
-        // The connection's state is read when a test is sent.
-        fixture->probe->pending = {};
-        m.sendPrimaryURL();
-        fixture->fail();
-        EXPECT_EQ(m.consecutivePrimaryURLFailures, c.counts ? 1 : 0)
-            << c.connectionDown << c.privateDown << c.primaryInternet << c.secondaryInternet;
-        EXPECT_EQ(fixture->field(fixture->newest(), "networkUp"), c.counts ? "1" : "0");
-    }
+    const AttributionCase c = GetParam();
+    monitor.setPrimaryURLLocation(c.primaryInternet ? 1 : 2);
+    monitor.setSecondaryURLLocation(c.secondaryInternet ? 1 : 2);
+    startWithURLs("http://a.test/", "http://b.test/");
+    // The connection's state is read when a test is sent.
+    host.connectionDown = c.connectionDown;
+    monitor.privateNetworkDown = c.privateDown;
+    monitor.sendPrimaryURL();
+    fail();
+    EXPECT_EQ(monitor.consecutivePrimaryURLFailures, c.counts ? 1 : 0);
+    EXPECT_EQ(field(newest(), "networkUp"), c.counts ? "1" : "0");
 }
+
+INSTANTIATE_TEST_SUITE_P(URLLocations, Attribution,
+                         ::testing::Values(AttributionCase{false, false, true, true, true},
+                                           AttributionCase{true, false, true, true, false},
+                                           AttributionCase{true, false, false, false, true},
+                                           AttributionCase{false, true, false, true, true},
+                                           AttributionCase{false, true, false, false, false},
+                                           AttributionCase{true, true, false, false, false}));
 
 TEST_F(Testing, PrivateNetworkDeclaredAtTheThresholdAndClearedByAnySuccess)
 {

@@ -246,6 +246,11 @@ struct QtHttpClient::Transfer {
         }
         dropReply();
         url = next;
+        if (auto redirected = callbacks.willRedirect) {
+            // The owner may cancel here; then no hop follows.
+            redirected(url.toString().toStdString());
+            if (ended) return;
+        }
         startHop();
     }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 #include "support/LocalHttpServer.h"
 #include "support/QtEventWait.h"
@@ -25,6 +26,7 @@ struct Outcome {
     int finished = 0;
     int failed = 0;
     std::string error;
+    std::vector<std::string> redirects;
     bool ended() const { return finished + failed > 0; }
     int callbacksAfterEnd = 0;
 
@@ -48,6 +50,10 @@ struct Outcome {
                 if (ended()) ++callbacksAfterEnd;
                 ++failed;
                 error = text;
+            },
+            [this](const std::string& url) {
+                if (ended() || responses > 0) ++callbacksAfterEnd;
+                redirects.push_back(url);
             },
         };
     }
@@ -174,6 +180,7 @@ TEST_F(QtHttpClientTest, RedirectsAreFollowedToTheEndOrHandedBackWhenNotWanted)
     EXPECT_EQ(followed.response.statusCode, 200);
     EXPECT_EQ(followed.response.url, server.url("/new"));
     EXPECT_EQ(followed.data, "arrived");
+    EXPECT_EQ(followed.redirects, std::vector<std::string>{server.url("/new")});
 
     HttpRequest notFollowed = request(HttpMethod::Get, "/old");
     notFollowed.maxRedirects = 0;
@@ -181,6 +188,7 @@ TEST_F(QtHttpClientTest, RedirectsAreFollowedToTheEndOrHandedBackWhenNotWanted)
     EXPECT_EQ(handedBack.finished, 1);
     EXPECT_EQ(handedBack.response.statusCode, 302);
     EXPECT_EQ(handedBack.response.headerField("Location"), server.url("/new"));
+    EXPECT_TRUE(handedBack.redirects.empty());
 
     // As browsers do, a POST redirected by a 302 fetches the new place with GET; HEAD stays HEAD.
     HttpRequest posted = request(HttpMethod::Post, "/old");
@@ -196,6 +204,25 @@ TEST_F(QtHttpClientTest, RedirectsAreFollowedToTheEndOrHandedBackWhenNotWanted)
     EXPECT_TRUE(seen[4].body.empty());
     EXPECT_EQ(seen[6].method, "HEAD");
     EXPECT_EQ(seen[6].path, "/new");
+}
+
+TEST_F(QtHttpClientTest, AnOwnerThatCancelsAtARedirectStopsBeforeTheNextHop)
+{
+    auto moved = ScriptedResponse::of(Kind::RedirectLoop);
+    moved.location = "/new";
+    server.script("/old", moved);
+    Outcome outcome;
+    std::unique_ptr<HttpRequestHandle> handle;
+    HttpCallbacks callbacks = outcome.callbacks();
+    callbacks.willRedirect = [&](const std::string& url) {
+        outcome.redirects.push_back(url);
+        handle.reset();
+    };
+    handle = client.start(request(HttpMethod::Get, "/old"), std::move(callbacks));
+    ASSERT_TRUE(test::runEventsUntil([&] { return !outcome.redirects.empty(); }, 5.0));
+    test::runEventsFor(0.3);
+    EXPECT_EQ(outcome.responses + outcome.finished + outcome.failed, 0);
+    EXPECT_EQ(server.requests().size(), 1u);  // /new was never asked for
 }
 
 // Each kind of trouble ends in exactly one failure and nothing else after it.
