@@ -464,9 +464,10 @@ class Run:
         return write_session(os.path.join(self.sessions, name), *args, **kwargs)
 
     def export_csv(self, session_path):
-        # In the namespace, with the run's own folders, like every other start of the program.
-        result = subprocess.run(["ip", "netns", "exec", self.net.client(), self.program_path, "--config-dir",
-                                 self.config, "--data-dir", self.data, "--export-csv", session_path],
+        # An export reads no folder and starts nothing; it still runs in the namespace, like every
+        # other start of the program here.
+        result = subprocess.run(["ip", "netns", "exec", self.net.client(), self.program_path, "--export-csv",
+                                 session_path],
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                 timeout=60)
         assert result.returncode == 0, "--export-csv exited %d:\n%s" % (result.returncode, result.stderr)
