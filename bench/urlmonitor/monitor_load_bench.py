@@ -169,6 +169,11 @@ def main():
         print("%-34s %9.1f/s %9.1f/s" % ("requests served", one["requests"], many["requests"]))
         print("%-34s %10.2fs %10.2fs" % ("quit (SIGTERM to exit)", one["quit"], many["quit"]))
         print("%-34s %11d %11d" % ("exit status", one["status"], many["status"]))
+        for count, result in results.items():
+            expected = count / 10.0
+            if result["requests"] < 0.8 * expected:
+                print("note: %d monitors made %.1f requests/s, %.1f expected: not every monitor was testing "
+                      "(see %s)" % (count, result["requests"], expected, "--keep DIR, stderr.log"))
         extra = args.monitors - 1
         print("\nper added monitor: %.2f%% CPU, %.1f kB RSS (end of window); RSS growth in the window: "
               "%.1f kB per monitor" % (100 * (many["cpu"] - one["cpu"]) / extra,
