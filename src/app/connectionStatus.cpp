@@ -5,7 +5,7 @@
 #include "base/MainThreadCheck.h"
 #include "platform/Files.h"
 #include "traffic/NetworkHistoryFile.h"
-#include "urlmonitor/PlaceholderURLProbe.h"
+#include "urlmonitor/DualURLMonitorProbe.h"
 
 namespace vantorel {
 
@@ -143,8 +143,10 @@ connectionStatus::connectionStatus(Platform& platform, Settings& settings, MainI
       urlMonitors_(std::make_unique<URLMonitorList>(
           URLMonitorServices{platform.runLoop, platform.dialogs, platform.log, *monitorHost_, settings, announcer_,
                              options_.alertSender ? *options_.alertSender : *ownAlertSender_},
-          options_.urlMonitorProbeFactory ? options_.urlMonitorProbeFactory
-                                          : placeholderURLProbeFactory(platform.runLoop)))
+          options_.urlMonitorProbeFactory ? options_.urlMonitorProbeFactory : URLMonitorList::ProbeFactory([this] {
+              return std::make_unique<DualURLMonitorProbe>(platform_.http, platform_.runLoop,
+                                                           options_.pingEngineFactory, platform_.log);
+          })))
 {
     outageLog_.setObserver([this](const OutageLogEntry* added) { mainInterface_.outageLogChanged(outageLog_, added); });
     platform_.powerEvents.setHandlers([this](Date when) { receiveSleepNote(when); },

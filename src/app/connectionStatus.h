@@ -49,8 +49,8 @@ public:
         PingEngineFactory pingEngineFactory;
         // Sends outage e-mails and mobile alerts; without one they become lines of the system log.
         OutageAlertSender* alertSender = nullptr;
-        // Makes the probe that sends each URL Monitor's tests. Without one every test fails at
-        // once and nothing is sent (the tests' configuration).
+        // Makes the probe that sends each URL Monitor's tests. Without one, the platform's HTTP
+        // client and the ping engines above send them.
         URLMonitorList::ProbeFactory urlMonitorProbeFactory;
         // URL Monitor session files named on the command line: opened once start-up has finished,
         // as "Open Saved Session" opens them (not started by themselves)...

@@ -166,6 +166,9 @@ void ConnectionStateMachine::reportIPAddressRequestFailure()
 void ConnectionStateMachine::reportStoppingURLTester(bool anyMonitorIsConnectionTesting)
 {
     VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
+    // Already stopped (a monitor stopping after the tester did, as at quit): a second
+    // "testing stopped" event would only repeat the first in the outage log.
+    if (networkTestingState == ConnectionState::NotTesting) return;
     if (!tester_.currentlyTesting() && !anyMonitorIsConnectionTesting) setCompletePrompt();
 }
 

@@ -4,7 +4,6 @@
 
 #include "program/ResourceFolder.h"
 #include "program/SystemPlatform.h"
-#include "urlmonitor/PlaceholderURLProbe.h"
 
 namespace vantorel {
 
@@ -28,7 +27,6 @@ connectionStatus::Options controllerOptions(SystemPlatform& system)
     options.resourceDirectory = findResourceFolder();
     options.numberLocale = userLocale();
     options.pingEngineFactory = systemPingEngineFactory(system.runLoop(), system.log());
-    options.urlMonitorProbeFactory = placeholderURLProbeFactory(system.runLoop());
     return options;
 }
 

@@ -40,11 +40,16 @@ DesktopShell::DesktopShell(Platform& platform, Settings& settings, connectionSta
     controller_.setPreferencesView(generalTab_);
     showAnnouncementChecks();
     new CloseWatcher(&panel_, [this] { statusPanelClosed(); });  // owned by the panel
+    urlMonitorWindows_ = std::make_unique<URLMonitorWindows>(
+        controller_.urlMonitors(), platform.dialogs, colors_,
+        [this] { return controller_.historySession().autosaveDirectoryURL; });
+    urlMonitorWindows_->addMenuItems(*panel_.fileMenu(), *panel_.windowMenu());
 }
 
 DesktopShell::~DesktopShell()
 {
     controller_.setPreferencesView(nullptr);
+    urlMonitorWindows_.reset();
     activityWindow_.reset();
 }
 
@@ -151,7 +156,7 @@ void DesktopShell::outageLogChanged(const OutageLog& log, const OutageLogEntry* 
 
 void DesktopShell::showStatusMessage(const std::string& text) { panel_.showStatusMessage(text); }
 
-// The URL Monitor menu items come with the monitor windows.
+// The URL Monitor windows enable their File menu items themselves, from the window in front.
 void DesktopShell::activateSaveSessionMenuItem() {}
 
 void DesktopShell::enableFileMenuItemsForLoadedURLMonitors(bool) {}

@@ -10,6 +10,7 @@
 #include "ui/ActivityWindow.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/StatusPanel.h"
+#include "ui/urlmonitor/URLMonitorWindows.h"
 
 namespace vantorel {
 
@@ -38,6 +39,7 @@ public:
     connectionStatus& controller() { return controller_; }
     StatusPanel& statusPanel() { return panel_; }
     PreferencesWindow& preferencesWindow() { return preferencesWindow_; }
+    URLMonitorWindows& urlMonitorWindows() { return *urlMonitorWindows_; }
 
     // MainInterface
     void enableFullInterface() override;
@@ -70,6 +72,7 @@ private:
     DefaultColorTheme colors_;
     PreferencesWindow preferencesWindow_;
     StatusPanel panel_;
+    std::unique_ptr<URLMonitorWindows> urlMonitorWindows_;
     GeneralPreferencesTab* generalTab_ = nullptr;  // owned by the preferences window
     std::unique_ptr<ActivityWindow> activityWindow_;
     bool quitting_ = false;

@@ -221,12 +221,16 @@ void urlTester::urlOutageLogEntry(const std::string& text, const std::string& co
     const Date now = context_.runLoop.now();
     insertLogEntry(outageLog_, outageLogCharacters_,
                    URLMonitorLogEntry{now, text, colorName, dateStamp(now), true, {}});
+    if (URLMonitorLogListener* listener = context_.host.monitorLogListener())
+        listener->monitorOutageLogged(*this, text);
 }
 
 void urlTester::activityLogEntry(const std::string& text, const std::string& colorName)
 {
     insertLogEntry(activityLog_, activityLogCharacters_,
                    URLMonitorLogEntry{context_.runLoop.now(), text, colorName, {}, true, {}});
+    if (URLMonitorLogListener* listener = context_.host.monitorLogListener())
+        listener->monitorActivityLogged(*this, text);
 }
 
 void urlTester::recountLogCharacters()
@@ -242,7 +246,10 @@ void urlTester::activityLogEntryWithAttributedString(const URLMonitorStyledText&
     URLMonitorLogEntry entry{context_.runLoop.now(), {}, {}, {}, false, text};
     for (const URLMonitorTextRun& run : text) entry.text += run.text;
     if (!text.empty()) entry.colorName = text.front().colorName;
+    const std::string plain = entry.text;
     insertLogEntry(activityLog_, activityLogCharacters_, std::move(entry));
+    if (URLMonitorLogListener* listener = context_.host.monitorLogListener())
+        listener->monitorActivityLogged(*this, plain);
 }
 
 std::string urlTester::dateStamp(Date date) const { return logDateStamp(date, context_.host.use12HourTimeFormat()); }

@@ -311,6 +311,9 @@ TEST_F(StateMachineTest, StoppingLogsTestingStoppedAndKeepsTheOutageStart)
     EXPECT_EQ(env.eventTypes().back(), 3);
     EXPECT_EQ(machine.networkOutageStartDate, start);
     EXPECT_EQ(env.displays.back().imageName, "");
+    const std::size_t events = env.eventTypes().size();
+    machine.reportStoppingURLTester(false);  // another monitor stops: nothing to repeat
+    EXPECT_EQ(env.eventTypes().size(), events);
 }
 
 TEST_F(StateMachineTest, CountersStopAtTheCap)

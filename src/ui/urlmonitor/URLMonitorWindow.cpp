@@ -374,9 +374,16 @@ RecentConfigurationsPopover& URLMonitorWindow::showRecentConfigurations()
 
 void URLMonitorWindow::closeEvent(QCloseEvent* event)
 {
-    // The window never refuses to close; the monitor stops without a save and leaves its list.
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    // Unsaved samples are offered a save first; "Cancel" keeps the window.
+    if (!monitor_.windowShouldClose()) {
+        event->ignore();
+        return;
+    }
     event->accept();
-    if (closed_) return;
     closed_ = true;
     refreshTimer_->stop();
     if (actions_.closed) actions_.closed();
