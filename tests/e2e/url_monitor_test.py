@@ -274,11 +274,12 @@ class Program:
 # --- What a monitor shows ---
 #
 # Every sample's display text goes to the activity log; one of its lines names the tested URL.
+# Some kinds put it on the line of the sample's date.
 SAMPLE_MARKERS = (
-    ("http", True, re.compile(r"^Retrieved URL: (\S+)")),
-    ("http", False, re.compile(r"^No HTTP Response For: (\S+)")),
-    ("ping", True, re.compile(r"^Received Ping Response For: (\S+)")),
-    ("ping", False, re.compile(r"^No Ping Response For: (\S+)")),
+    ("http", True, re.compile(r"(?:^|\s)Retrieved URL: (\S+)")),
+    ("http", False, re.compile(r"(?:^|\s)No HTTP Response For: (\S+)")),
+    ("ping", True, re.compile(r"(?:^|\s)Received Ping Response For: (\S+)")),
+    ("ping", False, re.compile(r"(?:^|\s)No Ping Response For: (\S+)")),
 )
 
 
@@ -299,7 +300,7 @@ def shown_samples(lines, url=None):
         if line.kind != "monitor-activity":
             continue
         for protocol, success, marker in SAMPLE_MARKERS:
-            match = marker.match(line.text)
+            match = marker.search(line.text)
             if match and (url is None or same_url(match.group(1), url)):
                 samples.append(Shown(line, protocol, success, match.group(1)))
     return samples
