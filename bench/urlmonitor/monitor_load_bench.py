@@ -161,14 +161,14 @@ def main():
             results[count] = measure(args.program, os.path.join(root, "%d monitors" % count), count, port,
                                      args.warmup, args.seconds)
         mb = 1e6
-        print("\n%-34s %12s %12s" % ("", "1 monitor", "%d monitors" % args.monitors))
+        print("\n%-34s %13s %13s" % ("", "1 monitor", "%d monitors" % args.monitors))
         one, many = results[1], results[args.monitors]
-        print("%-34s %11.2f%% %11.2f%%" % ("average CPU (of one core)", 100 * one["cpu"], 100 * many["cpu"]))
-        print("%-34s %10.1fMB %10.1fMB" % ("RSS at the window's start", one["rss_start"] / mb, many["rss_start"] / mb))
-        print("%-34s %10.1fMB %10.1fMB" % ("RSS at the window's end", one["rss_end"] / mb, many["rss_end"] / mb))
-        print("%-34s %9.1f/s %9.1f/s" % ("requests served", one["requests"], many["requests"]))
-        print("%-34s %10.2fs %10.2fs" % ("quit (SIGTERM to exit)", one["quit"], many["quit"]))
-        print("%-34s %11d %11d" % ("exit status", one["status"], many["status"]))
+        print("%-34s %12.2f%% %12.2f%%" % ("average CPU (of one core)", 100 * one["cpu"], 100 * many["cpu"]))
+        print("%-34s %11.1fMB %11.1fMB" % ("RSS at the window's start", one["rss_start"] / mb, many["rss_start"] / mb))
+        print("%-34s %11.1fMB %11.1fMB" % ("RSS at the window's end", one["rss_end"] / mb, many["rss_end"] / mb))
+        print("%-34s %11.1f/s %11.1f/s" % ("requests served", one["requests"], many["requests"]))
+        print("%-34s %12.2fs %12.2fs" % ("quit (SIGTERM to exit)", one["quit"], many["quit"]))
+        print("%-34s %13d %13d" % ("exit status", one["status"], many["status"]))
         for count, result in results.items():
             expected = count / 10.0
             if result["requests"] < 0.8 * expected:

@@ -464,14 +464,13 @@ class Run:
     def session(self, name, *args, **kwargs):
         return write_session(os.path.join(self.sessions, name), *args, **kwargs)
 
-    def export_csv(self, session_path):
+    def export(self, option, session_path):
         # An export reads no folder and starts nothing; it still runs in the namespace, like every
         # other start of the program here.
-        result = subprocess.run(["ip", "netns", "exec", self.net.client(), self.program_path, "--export-csv",
-                                 session_path],
+        result = subprocess.run(["ip", "netns", "exec", self.net.client(), self.program_path, option, session_path],
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                 timeout=60)
-        assert result.returncode == 0, "--export-csv exited %d:\n%s" % (result.returncode, result.stderr)
+        assert result.returncode == 0, "%s exited %d:\n%s" % (option, result.returncode, result.stderr)
         return result.stdout
 
 
@@ -511,7 +510,7 @@ def scenario_all_up(run):
     log = session.get("websiteOutageLogText", "")
     assert "Device Outage Log Started" in log and "Outage Logging Stopped" in log, log
 
-    lines = run.export_csv(path).splitlines()
+    lines = run.export("--export-csv", path).splitlines()
     assert lines and lines[0] == CSV_HEADER, "CSV header: %r" % (lines[:1],)
     rows = [line.split(",") for line in lines[1:] if line]
     assert len(rows) == 3, "CSV rows:\n%s" % "\n".join(lines)
@@ -570,11 +569,15 @@ def scenario_server_stop(run):
     assert outage == duration, "alert duration %r, log %r" % (outage, duration)
     assert_clean_exit(program)
 
-    _, session = saved_session(run.data, url)
+    path, session = saved_session(run.data, url)
     log = session.get("websiteOutageLogText", "")
-    for text, times in (("Server not responding: " + url, 1), ("Server online: " + url, 1),
-                        ("Outage lasted " + duration, 1)):
-        assert log.count(text) == times, "%r %d times in the outage log:\n%s" % (text, log.count(text), log)
+    exported = run.export("--export-outage-log", path)
+    for text in ("Server not responding: " + url, "Server online: " + url, "Outage lasted " + duration):
+        assert log.count(text) == 1, "%r %d times in the outage log:\n%s" % (text, log.count(text), log)
+        assert exported.count(text) == 1, "%r %d times in the exported log:\n%s" % (text, exported.count(text),
+                                                                                     exported)
+    # Newest first: the end of the outage above its start.
+    assert exported.index("Server online: ") < exported.index("Server not responding: "), exported
     failed = [s for s in samples_of(session, url) if s.get("urlFailure") == "YES"]
     assert len(failed) == len(counted), "%d failure samples, %d shown:\n%s" % (len(failed), len(counted),
                                                                                describe(failed))
