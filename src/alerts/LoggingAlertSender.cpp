@@ -31,9 +31,8 @@ void LoggingAlertSender::sendNetworkRestoreEmailsTo(const pl::Array& targets, co
 void LoggingAlertSender::sendFailureEmailsTo(const std::vector<std::string>& targets, const std::string& URL,
                                              const std::string& date, const std::string& time, std::int64_t failures)
 {
-    log_.info("Alert not sent (no alert controller): sendFailureEmailsTo [" + joined(targets) + "] URL " +
-              quoted(URL) + " date " + quoted(date) + " time " + quoted(time) + " failures " +
-              std::to_string(failures));
+    log_.info("Alert not sent (no alert controller): sendFailureEmailsTo [" + joined(targets) + "] URL " + quoted(URL) +
+              " date " + quoted(date) + " time " + quoted(time) + " failures " + std::to_string(failures));
 }
 
 void LoggingAlertSender::sendURLrestoreEmailURLsTo(const std::vector<std::string>& targets, const std::string& URL,
@@ -43,8 +42,8 @@ void LoggingAlertSender::sendURLrestoreEmailURLsTo(const std::vector<std::string
 {
     log_.info("Alert not sent (no alert controller): sendURLrestoreEmailURLsTo [" + joined(targets) + "] URL " +
               quoted(URL) + " date " + quoted(date) + " time " + quoted(time) + " failures " +
-              std::to_string(failures) + " restoreDate " + quoted(restoreDate) + " restoreTime " +
-              quoted(restoreTime) + " outageDuration " + quoted(outageDuration));
+              std::to_string(failures) + " restoreDate " + quoted(restoreDate) + " restoreTime " + quoted(restoreTime) +
+              " outageDuration " + quoted(outageDuration));
 }
 
 void LoggingAlertSender::sendMobileOutageAlertsTo(const pl::Array& targets, const std::string& URL,

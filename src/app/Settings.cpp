@@ -92,6 +92,8 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(Setting::Count)> kRows
     {S::notificationTargetList, "notificationTargetList", F::Array, kNone},
     {S::lastTargetListUpdateDate, "lastTargetListUpdateDate", F::Real, kNone},
     {S::pushKey, "fbk", F::String, kNone},
+    // The alert server's base URL; there is no built-in server, so absent means not configured.
+    {S::alertServerURL, "alertServerURL", F::String, kNone},
 }};
 
 constexpr bool rowsFollowTheEnumeration()

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "alerts/AlertServerSettings.h"
 #include "alerts/AnnouncementSettings.h"
 #include "connection/ConnectionTestSettings.h"
 #include "platform/PreferencesStore.h"
@@ -101,6 +102,7 @@ enum class Setting : std::size_t {
     notificationTargetList,
     lastTargetListUpdateDate,
     pushKey,
+    alertServerURL,
     Count
 };
 
@@ -121,6 +123,7 @@ struct SettingRow {
 // the application take the slice they need. Main thread only, like the store.
 class Settings final : public ConnectionTestSettings,
                        public AnnouncementSettings,
+                       public AlertServerSettings,
                        public DeviceProfileSettings,
                        public URLMonitorSettings {
 public:
@@ -180,6 +183,9 @@ public:
     {
         return integer(Setting::URL_MonitorSystemNotificationPolicy);
     }
+
+    // AlertServerSettings
+    std::string alertServerURL() const override { return string(Setting::alertServerURL).value_or(std::string()); }
 
     // DeviceProfileSettings
     pl::Dict userAssignedDeviceProperties() const override

@@ -7,6 +7,7 @@ namespace vantorel {
 CommandLine CommandLine::parse(const std::vector<std::string>& arguments)
 {
     CommandLine result;
+    bool formatGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string argument = arguments[i];
         std::optional<std::string> attached;
@@ -29,12 +30,16 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments)
             }
             return std::filesystem::path(value);
         };
+        auto textValue = [&](const char* what) -> std::optional<std::string> {
+            if (auto value = pathValue(what)) return value->string();
+            return std::nullopt;
+        };
         auto exportValue = [&](SessionExport kind) {
             if (result.sessionExport != SessionExport::None) {
                 result.error = "only one export at a time";
                 return;
             }
-            if (auto file = pathValue("a session file")) {
+            if (auto file = pathValue(kind == SessionExport::History ? "a network history file" : "a session file")) {
                 result.sessionExport = kind;
                 result.exportFile = *file;
             }
@@ -47,6 +52,22 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments)
             exportValue(SessionExport::TestResultsCSV);
         } else if (argument == "--export-outage-log") {
             exportValue(SessionExport::OutageLog);
+        } else if (argument == "--export-history") {
+            exportValue(SessionExport::History);
+        } else if (argument == "--format") {
+            if (auto format = textValue("csv or json")) {
+                if (*format == "csv") {
+                    result.historyFormat = HistoryTextFormat::CSV;
+                    formatGiven = true;
+                } else if (*format == "json") {
+                    result.historyFormat = HistoryTextFormat::JSON;
+                    formatGiven = true;
+                } else {
+                    result.error = "--format is csv or json, not " + *format;
+                }
+            }
+        } else if (argument == "--interface") {
+            result.historyInterface = textValue("an interface key");
         } else if (argument == "--headless" && !attached) {
             result.headless = true;
         } else if (argument == "--speak" && !attached) {
@@ -69,13 +90,16 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments)
     // An export reads its one file and runs nothing, so there is nothing to open the others in.
     if (!result.error && result.sessionExport != SessionExport::None && !result.sessionFiles.empty())
         result.error = "an export takes no other session files";
+    if (!result.error && result.sessionExport != SessionExport::History && (formatGiven || result.historyInterface))
+        result.error = "--format and --interface go with --export-history";
     return result;
 }
 
 std::string CommandLine::usage()
 {
     return "Usage: vantorel [options] [FILE.vrms...]\n"
-           "       vantorel --export-csv FILE.vrms | --export-outage-log FILE.vrms\n"
+           "       vantorel --export-csv FILE.vrms | --export-outage-log FILE.vrms|FILE.vrnh\n"
+           "       vantorel --export-history FILE.vrnh [--format csv|json] [--interface KEY]\n"
            "Watches this machine's Internet connection, interface traffic, web sites and devices.\n"
            "URL Monitor session files named are opened (and, without windows, started).\n"
            "\n"
@@ -88,6 +112,13 @@ std::string CommandLine::usage()
            "                    print the session's test results as CSV and exit\n"
            "  --export-outage-log FILE.vrms\n"
            "                    print the session's web outage log, newest first, and exit\n"
+           "  --export-outage-log FILE.vrnh\n"
+           "                    print the network history's connection outage log, newest first,\n"
+           "                    and exit (the file's extension tells which log)\n"
+           "  --export-history FILE.vrnh\n"
+           "                    print the network history's sample records and exit\n"
+           "  --format csv|json with --export-history: CSV (the default) or JSON\n"
+           "  --interface KEY   with --export-history: only this interface (\"eth0\")\n"
            "  --version         print the version and exit\n"
            "  --help            print this text and exit\n";
 }

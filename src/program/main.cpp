@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     }
     // Before any folder is claimed or read: an export only reads its session file.
     if (options.sessionExport != SessionExport::None) {
-        const SessionExportResult exported = exportSession(options.sessionExport, options.exportFile);
+        const SessionExportResult exported = exportSession(options.sessionExport, options.exportFile, {options.historyFormat, options.historyInterface});
         if (!exported.error.empty()) {
             log.error(exported.error);
             return 1;

@@ -40,9 +40,9 @@ DesktopShell::DesktopShell(Platform& platform, Settings& settings, connectionSta
     controller_.setPreferencesView(generalTab_);
     showAnnouncementChecks();
     new CloseWatcher(&panel_, [this] { statusPanelClosed(); });  // owned by the panel
-    urlMonitorWindows_ = std::make_unique<URLMonitorWindows>(
-        controller_.urlMonitors(), platform.dialogs, colors_,
-        [this] { return controller_.historySession().autosaveDirectoryURL; });
+    urlMonitorWindows_ =
+        std::make_unique<URLMonitorWindows>(controller_.urlMonitors(), platform.dialogs, colors_,
+                                            [this] { return controller_.historySession().autosaveDirectoryURL; });
     urlMonitorWindows_->addMenuItems(*panel_.fileMenu(), *panel_.windowMenu());
 }
 

@@ -19,7 +19,8 @@ urlTester& URLMonitorList::addMonitor()
 {
     monitors_.push_back(std::make_unique<urlTester>(
         URLMonitorContext{services_.runLoop, services_.dialogs, services_.host, services_.settings, recent_,
-                          services_.log, services_.announcer, services_.alerts}, makeProbe_()));
+                          services_.log, services_.announcer, services_.alerts},
+        makeProbe_()));
     return *monitors_.back();
 }
 

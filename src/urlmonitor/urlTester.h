@@ -121,6 +121,10 @@ public:
     void toggleAutosave(bool on);
     void toggleUniqueURLs(bool on);
     void toggleDisplayHeaderInfo(bool on);
+    // What is spoken and notified when the primary goes down and comes back; fewer than two
+    // characters mean the standard texts.
+    void setServerOutageAnnouncement(const std::string& text) { config_.serverOutageAnnouncement = text; }
+    void setServerRestoreAnnouncement(const std::string& text) { config_.serverRestoreAnnouncement = text; }
     void setWindowFrame(const WindowFrame& frame) { config_.windowFrame = frame; }
     void setWindowTitle(const std::string& title) { controls_.windowTitle = title; }
 

@@ -254,7 +254,8 @@ void urlTester::generalFailureTasks(const std::string& failureText, bool ping)
             sample[samplekey::networkUp] = pl::Value(internetConnectionDown ? "0" : "1");
         }
         sample[samplekey::URL] = pl::Value(lastURLRequested);
-        if (lastURLRequestDate) sample[samplekey::requestStartDate] = pl::Value(lastURLRequestDate->timeIntervalSinceReferenceDate());
+        if (lastURLRequestDate)
+            sample[samplekey::requestStartDate] = pl::Value(lastURLRequestDate->timeIntervalSinceReferenceDate());
         sample[samplekey::urlFailure] = pl::Value("YES");
         if (ping) {
             sample[samplekey::failureMessage] = pl::Value(failureText);
@@ -341,8 +342,7 @@ void urlTester::httpSuccessTasks(const URLProbeOutcome& outcome)
 
     pl::Dict sample;
     sample[samplekey::URL] = pl::Value(lastURLRequested);
-    if (lastLiteralURLRequested != lastURLRequested)
-        sample[samplekey::uniqueURL] = pl::Value(lastLiteralURLRequested);
+    if (lastLiteralURLRequested != lastURLRequested) sample[samplekey::uniqueURL] = pl::Value(lastLiteralURLRequested);
     if (responseHeaderArrived) sample[samplekey::HeaderStatusCode] = pl::Value(std::to_string(lastHTTPStatusCode));
     if (config_.displayHeaderInfo)
         sample[samplekey::headerDescription] = pl::Value(headerDescription(latestResponseHeaderFields));
@@ -406,8 +406,8 @@ void urlTester::successTasks(pl::Dict sample, double totalTime)
         if (pingCount < kBaselineTests) delay = kBaselineDelay;
         // A private primary alternates with its secondary; the connection tester, when testing,
         // checks the way out itself.
-        urlSelector = context_.host.connectionTesterIsTesting() ? false
-                                                                : !config_.primaryURLisOnTheOpenInternet && !urlSelector;
+        urlSelector =
+            context_.host.connectionTesterIsTesting() ? false : !config_.primaryURLisOnTheOpenInternet && !urlSelector;
         if (urlSelector)
             scheduleRetest(testURLDelay, true);
         else

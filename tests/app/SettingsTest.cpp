@@ -34,6 +34,18 @@ TEST(SettingsTest, AbsentValuesReadAsTheirDefaults)
     EXPECT_TRUE(store.values.empty()) << "reading writes nothing";
 }
 
+// No alert server is built in: until one is configured its URL reads empty.
+TEST(SettingsTest, TheAlertServerURLHasNoDefault)
+{
+    test::MemoryPreferencesStore store;
+    Settings settings(store);
+    const AlertServerSettings& slice = settings;
+    EXPECT_EQ(slice.alertServerURL(), "");
+    settings.setString(Setting::alertServerURL, "https://alerts.example.org:8443");
+    EXPECT_EQ(store.values["alertServerURL"], pl::Value("https://alerts.example.org:8443"));
+    EXPECT_EQ(slice.alertServerURL(), "https://alerts.example.org:8443");
+}
+
 // Each key is written in its stored form, whatever the caller's type.
 TEST(SettingsTest, WritesUseTheKeysStoredForm)
 {

@@ -32,7 +32,16 @@ TEST(CommandLineTest, RejectsWhatItDoesNotUnderstand)
                                                {"--export-outage-log="},
                                                {"--export-csv", "a.vrms", "--export-outage-log", "b.vrms"},
                                                {"--export-csv", "a.vrms", "b.vrms"},
-                                               {"b.vrms", "--export-outage-log=a.vrms"}}) {
+                                               {"b.vrms", "--export-outage-log=a.vrms"},
+                                               {"--export-history"},
+                                               {"--export-history", "a.vrnh", "--format", "xml"},
+                                               {"--export-history", "a.vrnh", "--format"},
+                                               {"--export-history", "a.vrnh", "--interface="},
+                                               {"--export-history", "a.vrnh", "--export-outage-log", "a.vrnh"},
+                                               // The history's options alone, or with another export.
+                                               {"--format", "json"},
+                                               {"--export-csv", "a.vrms", "--format=csv"},
+                                               {"--export-outage-log", "a.vrnh", "--interface", "eth0"}}) {
         EXPECT_TRUE(CommandLine::parse(arguments).error.has_value()) << ::testing::PrintToString(arguments);
     }
 }
@@ -61,6 +70,23 @@ TEST(CommandLineTest, SessionFilesAndExports)
         EXPECT_EQ(options.sessionExport, c.sessionExport);
         EXPECT_EQ(options.exportFile, c.exportFile);
     }
+}
+
+TEST(CommandLineTest, HistoryExportWithItsFormatAndInterface)
+{
+    auto options = CommandLine::parse({"--export-history", "/h/Network Log 3.vrnh"});
+    ASSERT_FALSE(options.error) << *options.error;
+    EXPECT_EQ(options.sessionExport, SessionExport::History);
+    EXPECT_EQ(options.exportFile, std::filesystem::path("/h/Network Log 3.vrnh"));
+    EXPECT_EQ(options.historyFormat, HistoryTextFormat::CSV);
+    EXPECT_FALSE(options.historyInterface);
+
+    // In any order, in both forms.
+    options = CommandLine::parse({"--format=json", "--interface", "192.168.1.1#2", "--export-history=a.vrnh"});
+    ASSERT_FALSE(options.error) << *options.error;
+    EXPECT_EQ(options.sessionExport, SessionExport::History);
+    EXPECT_EQ(options.historyFormat, HistoryTextFormat::JSON);
+    EXPECT_EQ(options.historyInterface, "192.168.1.1#2");
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ protected:
     // A second monitor of the same controller, as the list would make one for an opened file.
     std::unique_ptr<urlTester> freshMonitor()
     {
-        return std::make_unique<urlTester>(URLMonitorContext{runLoop, dialogs, host, settings, recent, log, announcer, alerts},
-                                           std::make_unique<test::FakeURLProbe>(otherProbe));
+        return std::make_unique<urlTester>(
+            URLMonitorContext{runLoop, dialogs, host, settings, recent, log, announcer, alerts},
+            std::make_unique<test::FakeURLProbe>(otherProbe));
     }
 
     // A running monitor with samples of every kind, saved to a file.

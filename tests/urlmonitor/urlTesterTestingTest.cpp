@@ -129,7 +129,8 @@ TEST_F(Testing, SixthCountedFailureDeclaresTheOutageOnceAndASuccessEndsIt)
     EXPECT_EQ(alerts.urlAlerts[0].kind, "failure");
     EXPECT_EQ(alerts.urlAlerts[0].failures, 6);
     EXPECT_EQ(alerts.urlAlerts[0].URL, "http://shop.test/");
-    EXPECT_EQ(notifier.posted, (std::vector<std::pair<std::string, std::string>>{{"Outage Report", "Server not responding"}}));
+    EXPECT_EQ(notifier.posted,
+              (std::vector<std::pair<std::string, std::string>>{{"Outage Report", "Server not responding"}}));
 
     // Once the outage is declared, a failing primary waits the retry interval.
     while (probe->requests.back().url.rfind("http://shop.test/", 0) != 0) {

@@ -11,8 +11,7 @@
 
 namespace vantorel {
 
-RecentConfigurationsPopover::RecentConfigurationsPopover(RecentConfigurations& recent, Actions actions,
-                                                         QWidget* parent)
+RecentConfigurationsPopover::RecentConfigurationsPopover(RecentConfigurations& recent, Actions actions, QWidget* parent)
     : QWidget(parent, Qt::Popup), recent_(recent), actions_(std::move(actions)), table_(new QTableWidget(this)),
       loadButton_(new QPushButton("Load Previous Configuration", this))
 {

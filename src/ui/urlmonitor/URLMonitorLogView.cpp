@@ -60,8 +60,8 @@ void URLMonitorLogView::showLog(const std::vector<URLMonitorLogEntry>& log)
 
     // Entries only ever arrive at the top; when the old newest entry sits right below the new
     // ones, the rest of the drawing still holds.
-    const bool onlyAdded = shownFront_ && log.size() > shownCount_ &&
-                           sameEntry(log[log.size() - shownCount_], *shownFront_);
+    const bool onlyAdded =
+        shownFront_ && log.size() > shownCount_ && sameEntry(log[log.size() - shownCount_], *shownFront_);
     const std::size_t toDraw = onlyAdded ? log.size() - shownCount_ : log.size();
     if (!onlyAdded) {
         clear();

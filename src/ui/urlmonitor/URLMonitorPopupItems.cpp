@@ -40,7 +40,8 @@ std::vector<std::int64_t> tagsOf(URLMonitorPopup popup)
         return {static_cast<std::int64_t>(ProtocolTag::HTTP), static_cast<std::int64_t>(ProtocolTag::Ping)};
     case URLMonitorPopup::PrimaryLocation:
     case URLMonitorPopup::SecondaryLocation:
-        return {static_cast<std::int64_t>(LocationTag::Internet), static_cast<std::int64_t>(LocationTag::PrivateNetwork)};
+        return {static_cast<std::int64_t>(LocationTag::Internet),
+                static_cast<std::int64_t>(LocationTag::PrivateNetwork)};
     case URLMonitorPopup::TestInterval: return {101, 102, 1, 2, 5, 10, 15, 30, 60};
     case URLMonitorPopup::RetryInterval: return {0, 1, 2, 3, 4, 5, 6, 7, 8};
     // Tags 8 and 9 both mean 61 days; the menu lists the first.
@@ -138,7 +139,8 @@ std::array<std::string, 6> recentConfigurationRow(const pl::Dict& configuration)
     row.fill("?");
     if (const auto it = configuration.find(configkey::primaryURL); it != configuration.end())
         if (const std::string* url = it->second.asString()) row[0] = *url;
-    if (const auto tag = tagIn(configuration, configkey::protocolType)) row[1] = protocolTagIsPing(*tag) ? "Ping" : "HTTP";
+    if (const auto tag = tagIn(configuration, configkey::protocolType))
+        row[1] = protocolTagIsPing(*tag) ? "Ping" : "HTTP";
     if (const auto tag = tagIn(configuration, configkey::testInterval))
         row[2] = popupItemText(URLMonitorPopup::TestInterval, *tag);
     if (const auto tag = tagIn(configuration, configkey::testDuration))

@@ -13,8 +13,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QTableWidget>
 #include <QStandardItemModel>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -31,10 +31,7 @@ namespace {
 // The progress bar counts in these steps of the expected length, which may exceed an int.
 constexpr int kProgressSteps = 1000;
 
-int indexOfTag(const QComboBox& combo, std::int64_t tag)
-{
-    return combo.findData(QVariant::fromValue<qlonglong>(tag));
-}
+int indexOfTag(const QComboBox& combo, std::int64_t tag) { return combo.findData(QVariant::fromValue<qlonglong>(tag)); }
 
 }  // namespace
 
@@ -137,13 +134,14 @@ QWidget* URLMonitorWindow::buildControls()
     boxes->addStretch();
     grid->addLayout(boxes, row++, 0, 1, 7);
 
-    // The monitor takes its announcement texts only with a whole configuration, so these show
-    // them without taking edits.
     outageAnnouncement_ = new QLineEdit;
     outageAnnouncement_->setObjectName("outageAnnouncement");
+    connect(outageAnnouncement_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { monitor_.setServerOutageAnnouncement(text.toStdString()); });
     restoreAnnouncement_ = new QLineEdit;
     restoreAnnouncement_->setObjectName("restoreAnnouncement");
-    for (QLineEdit* field : {outageAnnouncement_, restoreAnnouncement_}) field->setReadOnly(true);
+    connect(restoreAnnouncement_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { monitor_.setServerRestoreAnnouncement(text.toStdString()); });
     grid->addWidget(new QLabel("Outage announcement:"), row, 0);
     grid->addWidget(outageAnnouncement_, row, 1, 1, 2);
     grid->addWidget(new QLabel("Restore announcement:"), row, 3);
@@ -153,7 +151,8 @@ QWidget* URLMonitorWindow::buildControls()
     startButton_ = new QPushButton("Start");
     startButton_->setObjectName("startButton");
     startButton_->setCheckable(true);
-    connect(startButton_, &QPushButton::clicked, this, [this](bool on) { act([on](urlTester& monitor) { monitor.startButtonPressed(on); }); });
+    connect(startButton_, &QPushButton::clicked, this,
+            [this](bool on) { act([on](urlTester& monitor) { monitor.startButtonPressed(on); }); });
     requestNowButton_ = new QPushButton("Request Now");
     requestNowButton_->setObjectName("requestNowButton");
     connect(requestNowButton_, &QPushButton::clicked, this,
@@ -215,7 +214,8 @@ QCheckBox* URLMonitorWindow::addCheckBox(URLMonitorCheckBox box, const QString& 
 {
     auto* check = new QCheckBox(text);
     checkBoxes_[box] = check;
-    connect(check, &QCheckBox::clicked, this, [this, action](bool on) { act([action, on](urlTester& monitor) { (monitor.*action)(on); }); });
+    connect(check, &QCheckBox::clicked, this,
+            [this, action](bool on) { act([action, on](urlTester& monitor) { (monitor.*action)(on); }); });
     return check;
 }
 
@@ -309,8 +309,8 @@ void URLMonitorWindow::refresh()
     const URLMonitorControls& controls = monitor_.controls();
     setWindowTitle(QString::fromStdString(controls.windowTitle));
 
-    for (auto [field, text] : {std::pair{URLField::Primary, &config.primaryURL},
-                               std::pair{URLField::Secondary, &config.secondaryURL}}) {
+    for (auto [field, text] :
+         {std::pair{URLField::Primary, &config.primaryURL}, std::pair{URLField::Secondary, &config.secondaryURL}}) {
         QLineEdit* edit = urlFields_.at(field);
         const QString shown = QString::fromStdString(*text);
         if (edit->text() != shown) edit->setText(shown);
@@ -318,9 +318,10 @@ void URLMonitorWindow::refresh()
     }
     showPopups();
 
-    const std::pair<URLMonitorCheckBox, bool> checks[] = {{URLMonitorCheckBox::Autosave, config.autosaveOn},
-                                                          {URLMonitorCheckBox::UniqueURLs, config.uniqueURLs},
-                                                          {URLMonitorCheckBox::DisplayHeaderInfo, config.displayHeaderInfo}};
+    const std::pair<URLMonitorCheckBox, bool> checks[] = {
+        {URLMonitorCheckBox::Autosave, config.autosaveOn},
+        {URLMonitorCheckBox::UniqueURLs, config.uniqueURLs},
+        {URLMonitorCheckBox::DisplayHeaderInfo, config.displayHeaderInfo}};
     for (const auto& [box, checked] : checks) {
         const QSignalBlocker block(checkBoxes_.at(box));
         checkBoxes_.at(box)->setChecked(checked);
@@ -365,8 +366,8 @@ RecentConfigurationsPopover& URLMonitorWindow::showRecentConfigurations()
             this);
     }
     recentPopover_->reload();
-    recentPopover_->move(recentButton_->mapToGlobal(QPoint(recentButton_->width() - recentPopover_->width(),
-                                                           recentButton_->height())));
+    recentPopover_->move(
+        recentButton_->mapToGlobal(QPoint(recentButton_->width() - recentPopover_->width(), recentButton_->height())));
     recentPopover_->show();
     recentPopover_->table()->setFocus();
     return *recentPopover_;

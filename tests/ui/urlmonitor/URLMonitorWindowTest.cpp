@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -67,7 +68,8 @@ TEST_F(URLMonitorWindowTest, PopupsCarryTheTagsAndSelectingOneSetsTheMonitor)
     const Case cases[] = {
         {URLMonitorPopup::TestInterval, 102, [](const urlTester& m) { return m.config().testIntervalTag; }},
         {URLMonitorPopup::RetryInterval, 8, [](const urlTester& m) { return m.config().retryIntervalTag; }},
-        {URLMonitorPopup::TestDuration, kGoForeverDurationTag, [](const urlTester& m) { return m.config().testDurationTag; }},
+        {URLMonitorPopup::TestDuration, kGoForeverDurationTag,
+         [](const urlTester& m) { return m.config().testDurationTag; }},
         {URLMonitorPopup::PrimaryTimeOut, 6, [](const urlTester& m) { return m.config().primaryTimeOutTag; }},
         {URLMonitorPopup::SecondaryTimeOut, 1, [](const urlTester& m) { return m.config().secondaryTimeOutTag; }},
         {URLMonitorPopup::GraphType, 3, [](const urlTester& m) { return m.config().graphTypeTag; }},
@@ -191,7 +193,8 @@ TEST_F(URLMonitorWindowTest, LogsShowNewestFirstInTheirThemeColours)
     const QString outageText = outage->toPlainText();
     EXPECT_EQ(outageText.toStdString(), monitor.websiteOutageLogText());
     EXPECT_EQ(colorAt(outage, 0), theme(urlcolor::dateStamp));
-    EXPECT_EQ(colorAt(outage, static_cast<int>(outageText.indexOf("Device Outage"))), theme(urlcolor::outageLogStarted));
+    EXPECT_EQ(colorAt(outage, static_cast<int>(outageText.indexOf("Device Outage"))),
+              theme(urlcolor::outageLogStarted));
 
     // Unchanged logs are not drawn again; a new entry goes on top of what is drawn.
     const int redraws = activity->redraws();
@@ -201,6 +204,39 @@ TEST_F(URLMonitorWindowTest, LogsShowNewestFirstInTheirThemeColours)
     EXPECT_EQ(activity->redraws(), redraws);
     EXPECT_EQ(activity->toPlainText().toStdString(), monitor.activityLogText());
     EXPECT_EQ(colorAt(activity, 0), theme(urlcolor::dateStamp));
+}
+
+TEST_F(URLMonitorWindowTest, ATestUnderWayShowsItsProgressAndItsSampleInColour)
+{
+    startWithURLs();
+    runLoop.advance(0.5);
+    test::respond(*probe, 200, {}, 4000);
+    probe->pending.didReceiveData(1000);
+    window.refresh();
+    EXPECT_TRUE(window.progressBar()->isVisible());
+    EXPECT_GT(window.progressBar()->value(), window.progressBar()->minimum());
+    EXPECT_LT(window.progressBar()->value(), window.progressBar()->maximum());
+
+    runLoop.advance(1.0);
+    test::finish(*probe, URLProbeOutcome{true, {}, 4000, 0});
+    window.refresh();
+    EXPECT_FALSE(window.progressBar()->isVisible());
+    URLMonitorLogView* activity = window.activityLogView();
+    const QString text = activity->toPlainText();
+    const auto at = [&](const char* piece) { return static_cast<int>(text.indexOf(piece)); };
+    ASSERT_GE(at("Retrieved URL: "), 0);
+    EXPECT_EQ(colorAt(activity, at("Retrieved URL: ")), theme(urlcolor::logTextForURL1));
+    EXPECT_EQ(colorAt(activity, at("Estimated Data Speed")), theme(urlcolor::estimatedSpeedCondition));
+}
+
+TEST_F(URLMonitorWindowTest, AnnouncementFieldsSetTheMonitorsTexts)
+{
+    QTest::keyClicks(window.findChild<QLineEdit*>("outageAnnouncement"), "Shop down");
+    QTest::keyClicks(window.findChild<QLineEdit*>("restoreAnnouncement"), "Shop back");
+    EXPECT_EQ(monitor.config().serverOutageAnnouncement, "Shop down");
+    EXPECT_EQ(monitor.config().serverRestoreAnnouncement, "Shop back");
+    window.refresh();
+    EXPECT_EQ(window.findChild<QLineEdit*>("outageAnnouncement")->text(), "Shop down");
 }
 
 TEST_F(URLMonitorWindowTest, RecentPopoverAppliesARowOnReturnAndRemovesItOnDelete)
@@ -219,7 +255,8 @@ TEST_F(URLMonitorWindowTest, RecentPopoverAppliesARowOnReturnAndRemovesItOnDelet
     QTableWidget* table = popover.table();
     ASSERT_EQ(table->rowCount(), 2);
     const QStringList expected{"10.0.0.9", "Ping", "10 seconds", "30 days", "LAN", "?"};
-    for (int column = 0; column < expected.size(); ++column) EXPECT_EQ(table->item(1, column)->text(), expected[column]);
+    for (int column = 0; column < expected.size(); ++column)
+        EXPECT_EQ(table->item(1, column)->text(), expected[column]);
 
     table->selectRow(1);
     EXPECT_TRUE(popover.loadButton()->isVisibleTo(&popover));
@@ -242,7 +279,8 @@ TEST_F(URLMonitorWindowTest, RecentPopoverAppliesARowOnReturnAndRemovesItOnDelet
 TEST_F(URLMonitorWindowTest, ClosingTheWindowTellsItsOwner)
 {
     int closes = 0;
-    URLMonitorWindow other(monitor, recent, colors, {.closed = [&] { ++closes; }, .monitorIsOpen = {}, .monitorGone = {}});
+    URLMonitorWindow other(monitor, recent, colors,
+                           {.closed = [&] { ++closes; }, .monitorIsOpen = {}, .monitorGone = {}});
     other.show();
     other.close();
     other.close();

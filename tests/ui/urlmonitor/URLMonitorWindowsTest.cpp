@@ -1,8 +1,8 @@
 #include "ui/urlmonitor/URLMonitorWindows.h"
 
 #include <QAction>
-#include <QLineEdit>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -72,9 +72,9 @@ protected:
 
 TEST_F(URLMonitorWindowsTest, FileMenuItemsAndOneWindowEntryPerMonitor)
 {
-    EXPECT_EQ(titles(fileMenu), (QStringList{"New URL Monitor", "Open Saved Session…", "Save Session",
-                                             "Export Test Results as CSV…", "Export Web Outage Log…",
-                                             "Export URL Response Graph as PDF…", "Quit Vantorel"}));
+    EXPECT_EQ(titles(fileMenu),
+              (QStringList{"New URL Monitor", "Open Saved Session…", "Save Session", "Export Test Results as CSV…",
+                           "Export Web Outage Log…", "Export URL Response Graph as PDF…", "Quit Vantorel"}));
     EXPECT_FALSE(item(fileMenu, "Save Session")->isEnabled());
     EXPECT_FALSE(item(fileMenu, "Export URL Response Graph as PDF…")->isEnabled());
 
