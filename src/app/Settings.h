@@ -12,6 +12,7 @@
 #include "connection/ConnectionTestSettings.h"
 #include "platform/PreferencesStore.h"
 #include "plist/Value.h"
+#include "themes/ThemeSettings.h"
 #include "traffic/DeviceProfileSettings.h"
 #include "urlmonitor/URLMonitorSettings.h"
 
@@ -122,7 +123,8 @@ struct SettingRow {
 class Settings final : public ConnectionTestSettings,
                        public AnnouncementSettings,
                        public DeviceProfileSettings,
-                       public URLMonitorSettings {
+                       public URLMonitorSettings,
+                       public ThemeSettings {
 public:
     explicit Settings(PreferencesStore& store) : store_(store) {}
     Settings(const Settings&) = delete;
@@ -199,6 +201,10 @@ public:
     {
         setArray(Setting::recentMonitoringURLs, configurations);
     }
+
+    // ThemeSettings
+    std::optional<std::string> colorThemeName() const override { return string(Setting::colorThemeName); }
+    void storeColorThemeName(const std::string& name) override { setString(Setting::colorThemeName, name); }
 
 private:
     PreferencesStore& store_;
