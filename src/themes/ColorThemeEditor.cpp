@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/MainThreadCheck.h"
+
 namespace vantorel {
 
 namespace {
@@ -45,6 +47,7 @@ std::vector<std::string> ColorThemeEditor::derivativeMenuItems() const { return 
 
 void ColorThemeEditor::chooseColorTheme(const std::string& name)
 {
+    VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     themes_.setTheme(name);
     if (!themes_.selectedThemeName().empty()) settings_.storeColorThemeName(themes_.selectedThemeName());
     updateDerivativeMixColor();
@@ -86,6 +89,7 @@ RgbaColor ColorThemeEditor::colorForElementOrGroupName(std::string_view name) co
 
 void ColorThemeEditor::setElementColor(const RgbaColor& color)
 {
+    VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     if (!editable()) return;
     const auto targets = targetElements();
     if (targets.empty()) return;
@@ -156,6 +160,7 @@ bool ColorThemeEditor::setupNewTheme(const std::string& name)
 
 void ColorThemeEditor::removeTheme()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     if (!editable()) return;
     const std::string name = selectedThemeName();
     const int answer = dialogs_.runModalAlert({.messageText = "Delete Current Theme?",
@@ -180,6 +185,7 @@ void ColorThemeEditor::removeTheme()
 
 void ColorThemeEditor::saveTheme()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     colorThemeSaveTimer_.reset();
     if (themeAwaitingSave_.empty()) return;
     std::string error;
@@ -194,6 +200,7 @@ void ColorThemeEditor::saveTheme()
 
 void ColorThemeEditor::applicationWillTerminate()
 {
+    VANTOREL_ASSERT_MAIN_THREAD(runLoop_);
     if (colorThemeNeedsSave_) promptForUnsavedColorTheme();
     colorThemeSaveTimer_.reset();
 }
