@@ -44,6 +44,8 @@ TEST(QtAppearanceTest, APaletteChangeIsReportedOnlyWhenTheSchemeChanges)
 
 int main(int argc, char** argv)
 {
+    // Test discovery runs this without the test environment.
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
