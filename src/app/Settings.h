@@ -13,6 +13,7 @@
 #include "connection/ConnectionTestSettings.h"
 #include "platform/PreferencesStore.h"
 #include "plist/Value.h"
+#include "themes/ThemeSettings.h"
 #include "traffic/DeviceProfileSettings.h"
 #include "urlmonitor/URLMonitorSettings.h"
 
@@ -127,7 +128,8 @@ class Settings final : public ConnectionTestSettings,
                        public AnnouncementSettings,
                        public AlertServerSettings,
                        public DeviceProfileSettings,
-                       public URLMonitorSettings {
+                       public URLMonitorSettings,
+                       public ThemeSettings {
 public:
     explicit Settings(PreferencesStore& store) : store_(store) {}
     Settings(const Settings&) = delete;
@@ -207,6 +209,10 @@ public:
     {
         setArray(Setting::recentMonitoringURLs, configurations);
     }
+
+    // ThemeSettings
+    std::optional<std::string> colorThemeName() const override { return string(Setting::colorThemeName); }
+    void storeColorThemeName(const std::string& name) override { setString(Setting::colorThemeName, name); }
 
 private:
     PreferencesStore& store_;

@@ -148,6 +148,15 @@ connectionStatus::connectionStatus(Platform& platform, Settings& settings, MainI
                                                            options_.pingEngineFactory, platform_.log);
           })))
 {
+    ZOColorTheme::Folders themeFolders{
+        .builtIn = options_.resourceDirectory.empty() ? std::filesystem::path()
+                                                      : options_.resourceDirectory / ZOColorTheme::kFolderName,
+        .user = platform_.files.layout().applicationDataDirectory / ZOColorTheme::kFolderName};
+    colorThemes_ =
+        std::make_unique<ZOColorTheme>(std::move(themeFolders), settings_, platform_.appearance.colorScheme());
+    colorThemeEditor_ =
+        std::make_unique<ColorThemeEditor>(*colorThemes_, settings_, platform_.runLoop, platform_.dialogs, platform_.log);
+    platform_.appearance.setChangeHandler([this](ColorScheme scheme) { colorThemes_->desktopSchemeChanged(scheme); });
     outageLog_.setObserver([this](const OutageLogEntry* added) { mainInterface_.outageLogChanged(outageLog_, added); });
     platform_.powerEvents.setHandlers([this](Date when) { receiveSleepNote(when); },
                                       [this](Date when) { receiveWakeNote(when); });
@@ -161,6 +170,7 @@ connectionStatus::connectionStatus(Platform& platform, Settings& settings, MainI
 
 connectionStatus::~connectionStatus()
 {
+    platform_.appearance.setChangeHandler({});
     platform_.notifier.setActivationHandler({});
     platform_.wifiReachability.setChangeHandler({});
     platform_.internetReachability.setChangeHandler({});
@@ -297,6 +307,8 @@ bool connectionStatus::applicationShouldTerminate()
 {
     VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
     userEverChoseQuit = true;
+    // Asked first, while every window is still there.
+    colorThemeEditor_->applicationWillTerminate();
     setCompletePrompt();
     // A user regime's per-address counters are kept across runs, not only when rows change.
     connectionTester& tester = *connectionTestCenter_;

@@ -27,6 +27,8 @@
 #include "connection/connectionTester.h"
 #include "platform/Platform.h"
 #include "plist/Value.h"
+#include "themes/ColorThemeEditor.h"
+#include "themes/ZOColorTheme.h"
 #include "traffic/TrafficMonitor.h"
 #include "urlmonitor/URLMonitorList.h"
 
@@ -42,7 +44,7 @@ class connectionStatus final : public ConnectionReports,
                                public TrafficMonitorDelegate {
 public:
     struct Options {
-        // Folder holding "Help/page/vantorel_manual.html".
+        // Folder holding "Help/page/vantorel_manual.html" and the built-in "Color Themes/".
         std::filesystem::path resourceDirectory;
         // Digit grouping of the size label; the user's locale in the program.
         std::locale numberLocale = std::locale::classic();
@@ -90,6 +92,9 @@ public:
     {
         return connectionObservers_.add(observer);
     }
+    // The colour theme store every window draws from, and the editor of its themes.
+    ZOColorTheme& colorThemes() { return *colorThemes_; }
+    ColorThemeEditor& colorThemeEditor() { return *colorThemeEditor_; }
 
     // --- Application events ---------------------------------------------------------------------
     void applicationDidFinishLaunching();  // schedules startupTasks 0.1 s later
@@ -269,6 +274,8 @@ private:
     std::unique_ptr<TrafficMonitor> traffic_;
     std::unique_ptr<HistorySessionHost> historySessionHost_;
     std::unique_ptr<NetworkHistorySession> historySession_;
+    std::unique_ptr<ZOColorTheme> colorThemes_;
+    std::unique_ptr<ColorThemeEditor> colorThemeEditor_;
     std::optional<Date> lastWakeDate_;
     bool startupFinished_ = false;
     std::unique_ptr<Timer> startupTimer_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Logger.h"
+#include "platform/Appearance.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -33,6 +34,8 @@ struct Platform {
     // Whether the default route, and the link-local network, can be reached.
     Reachability& internetReachability;
     Reachability& wifiReachability;
+    // Dark or light desktop, for the theme of a user who chose none.
+    Appearance& appearance;
 };
 
 }  // namespace vantorel

@@ -4,8 +4,9 @@
 
 namespace vantorel {
 
-// The folder of the program's shipped files (the user manual): "resources" beside the executable
-// in a build tree, else "../share/vantorel" from it once installed.
+// The folder of the program's shipped files (the user manual, the built-in colour themes):
+// "resources" beside the executable in a build tree, else "../share/vantorel" from it once
+// installed.
 std::filesystem::path findResourceFolder();
 
 }  // namespace vantorel

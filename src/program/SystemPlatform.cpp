@@ -5,6 +5,7 @@
 #include "platform/linux/ClockGapPowerEvents.h"
 #include "platform/linux/NetlinkReachability.h"
 #include "platform/qt/DBusNotifier.h"
+#include "platform/qt/QtAppearance.h"
 #include "platform/qt/LogindPowerEvents.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtDialogs.h"
@@ -47,8 +48,11 @@ SystemPlatform::SystemPlatform(Logger& log, FolderLayout folders, Mode mode)
       notifier_(makeNotifier(log_)),
       internetReachability_(makeReachability(runLoop_, log_, Reachability::kDefaultRouteAddress)),
       wifiReachability_(makeReachability(runLoop_, log_, Reachability::kLinkLocalAddress)),
+      appearance_(mode.withWindows ? std::unique_ptr<Appearance>(std::make_unique<QtAppearance>())
+                                   : std::make_unique<FixedAppearance>()),
       platform_{runLoop_,           files_, *dialogs_, systemInfo_, *powerEvents_,          *desktop_,         log_,
-                interfaceCounters_, *http_, *speech_,  *notifier_,  *internetReachability_, *wifiReachability_}
+                interfaceCounters_, *http_, *speech_,  *notifier_,  *internetReachability_, *wifiReachability_,
+                *appearance_}
 {
 }
 

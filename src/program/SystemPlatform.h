@@ -56,6 +56,7 @@ private:
     std::unique_ptr<Notifier> notifier_;
     std::unique_ptr<Reachability> internetReachability_;
     std::unique_ptr<Reachability> wifiReachability_;
+    std::unique_ptr<Appearance> appearance_;
     Platform platform_;
 };
 

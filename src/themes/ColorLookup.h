@@ -12,6 +12,9 @@ struct RgbaColor {
     bool operator==(const RgbaColor&) const = default;
 };
 
+// Shown for an element the theme does not name, so a missing entry is visible but readable.
+inline constexpr RgbaColor kUnknownElementColor{0.5, 0.5, 0.5, 1.0};
+
 // Every drawn colour is looked up by its element name.
 class ColorLookup {
 public:
@@ -19,7 +22,7 @@ public:
     virtual RgbaColor colorForName(std::string_view elementName) const = 0;
 };
 
-// The default theme's colours, the answer until the user picks another theme.
+// The default definition's colours, for views shown without a theme store.
 class DefaultColorTheme final : public ColorLookup {
 public:
     DefaultColorTheme();

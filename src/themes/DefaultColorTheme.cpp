@@ -1,18 +1,15 @@
 #include <initializer_list>
 
 #include "themes/ColorLookup.h"
+#include "themes/ColorTheme.h"
 
 namespace vantorel {
 
-namespace {
-// Shown for an element the theme does not name, so a missing entry is visible but readable.
-constexpr RgbaColor kUnknownElement{0.5, 0.5, 0.5, 1.0};
-}  // namespace
-
-DefaultColorTheme::DefaultColorTheme()
+ColorTheme defineDefaultColorTheme()
 {
-    auto set = [this](std::initializer_list<const char*> names, RgbaColor color) {
-        for (const char* name : names) colors_[name] = color;
+    ColorTheme theme;
+    auto set = [&theme](std::initializer_list<const char*> names, RgbaColor color) {
+        for (const char* name : names) theme[name] = color;
     };
     set({"System Sleep Time - All Graphs"}, {1.0, 1.0, 1.0, 0.1});
     set({"Network Outage - All Graphs"}, {1.0, 0.0, 0.0, 0.15});
@@ -41,12 +38,15 @@ DefaultColorTheme::DefaultColorTheme()
     set({"Selected Sample"}, {1.0, 1.0, 1.0, 1.0});
     set({"Slider Value Bar"}, {0.25, 0.25, 0.25, 1.0});
     set({"Slider Remaining Bar"}, {0.13, 0.13, 0.13, 1.0});
+    return theme;
 }
+
+DefaultColorTheme::DefaultColorTheme() : colors_(defineDefaultColorTheme()) {}
 
 RgbaColor DefaultColorTheme::colorForName(std::string_view elementName) const
 {
     const auto it = colors_.find(elementName);
-    return it == colors_.end() ? kUnknownElement : it->second;
+    return it == colors_.end() ? kUnknownElementColor : it->second;
 }
 
 }  // namespace vantorel

@@ -4,15 +4,18 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "ui/urlmonitor/ThemeColor.h"
+
 namespace vantorel {
 
-ActivityWindow::ActivityWindow(ActivityLog& log, QWidget* parent)
-    : QWidget(parent, Qt::Window), log_(log), view_(new QPlainTextEdit(this))
+ActivityWindow::ActivityWindow(ActivityLog& log, const ColorLookup& colors, QWidget* parent)
+    : QWidget(parent, Qt::Window), log_(log), colors_(colors), view_(new QPlainTextEdit(this))
 {
     setWindowTitle("Connection Testing Activity");
     view_->setReadOnly(true);
     QFont font({"Menlo", "DejaVu Sans Mono", "monospace"}, 10);
     view_->setFont(font);
+    applyColors();
     view_->setPlainText(QString::fromStdString(log_.text()));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(view_);
@@ -27,6 +30,14 @@ ActivityWindow::ActivityWindow(ActivityLog& log, QWidget* parent)
 }
 
 ActivityWindow::~ActivityWindow() { log_.removeObserver(observer_); }
+
+void ActivityWindow::applyColors()
+{
+    QPalette palette = view_->palette();
+    palette.setColor(QPalette::Base, toQColor(colors_.colorForName("Status Window Background Color")));
+    palette.setColor(QPalette::Text, toQColor(colors_.colorForName("Network Outage Log Started")));
+    view_->setPalette(palette);
+}
 
 QString ActivityWindow::text() const { return view_->toPlainText(); }
 

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "connection/ActivityLog.h"
+#include "themes/ColorLookup.h"
 
 class QPlainTextEdit;
 
@@ -13,12 +14,16 @@ namespace vantorel {
 class ActivityWindow final : public QWidget {
     Q_OBJECT
 public:
-    explicit ActivityWindow(ActivityLog& log, QWidget* parent = nullptr);
+    ActivityWindow(ActivityLog& log, const ColorLookup& colors, QWidget* parent = nullptr);
     ~ActivityWindow() override;
     QString text() const;
+    // The log's text and background in the theme's colours.
+    void applyColors();
+    QPlainTextEdit* view() const { return view_; }
 
 private:
     ActivityLog& log_;
+    const ColorLookup& colors_;
     ActivityLog::ObserverId observer_;
     QPlainTextEdit* view_;
 };

@@ -1,10 +1,13 @@
 #include "ui/DesktopShell.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMenu>
 
 #include "ui/GeneralPreferencesTab.h"
 #include "ui/regimes/TestRegimeTab.h"
+#include "ui/themes/ColorThemeEditorWindow.h"
 
 namespace vantorel {
 
@@ -32,7 +35,8 @@ private:
 DesktopShell::DesktopShell(Platform& platform, Settings& settings, connectionStatus::Options options,
                            std::function<void()> quitApplication)
     : settings_(settings), quitApplication_(std::move(quitApplication)),
-      controller_(platform, settings, *this, std::move(options)), panel_(panelActions(), colors_)
+      controller_(platform, settings, *this, std::move(options)),
+      panel_(panelActions(), controller_.colorThemes())
 {
     generalTab_ = new GeneralPreferencesTab(controller_);
     preferencesWindow_.addTab(generalTab_, "General");
@@ -40,15 +44,23 @@ DesktopShell::DesktopShell(Platform& platform, Settings& settings, connectionSta
     controller_.setPreferencesView(generalTab_);
     showAnnouncementChecks();
     new CloseWatcher(&panel_, [this] { statusPanelClosed(); });  // owned by the panel
-    urlMonitorWindows_ =
-        std::make_unique<URLMonitorWindows>(controller_.urlMonitors(), platform.dialogs, colors_,
-                                            [this] { return controller_.historySession().autosaveDirectoryURL; });
+    urlMonitorWindows_ = std::make_unique<URLMonitorWindows>(
+        controller_.urlMonitors(), platform.dialogs, controller_.colorThemes(),
+        [this] { return controller_.historySession().autosaveDirectoryURL; });
     urlMonitorWindows_->addMenuItems(*panel_.fileMenu(), *panel_.windowMenu());
+    QMenu& optionsMenu = *panel_.optionsMenu();
+    auto* themes = new QAction("Color Themes…", &optionsMenu);
+    QObject::connect(themes, &QAction::triggered, &panel_, [this] { showColorThemeEditor(); });
+    // Beside Preferences, the first item.
+    optionsMenu.insertAction(optionsMenu.actions().value(1), themes);
+    themeChanges_ = controller_.colorThemes().addChangeListener([this] { updateUIColors(); });
 }
 
 DesktopShell::~DesktopShell()
 {
     controller_.setPreferencesView(nullptr);
+    themeChanges_.reset();
+    themeEditorWindow_.reset();
     urlMonitorWindows_.reset();
     activityWindow_.reset();
 }
@@ -115,9 +127,25 @@ void DesktopShell::statusPanelClosed()
 
 void DesktopShell::showActivityWindow()
 {
-    if (!activityWindow_) activityWindow_ = std::make_unique<ActivityWindow>(controller_.activityLog());
+    if (!activityWindow_)
+        activityWindow_ = std::make_unique<ActivityWindow>(controller_.activityLog(), controller_.colorThemes());
     activityWindow_->show();
     activityWindow_->raise();
+}
+
+void DesktopShell::showColorThemeEditor()
+{
+    if (!themeEditorWindow_) themeEditorWindow_ = std::make_unique<ColorThemeEditorWindow>(controller_.colorThemeEditor());
+    themeEditorWindow_->bringToFront();
+}
+
+void DesktopShell::updateUIColors()
+{
+    panel_.applyColors();
+    controller_.generateOutageLog();
+    if (activityWindow_) activityWindow_->applyColors();
+    urlMonitorWindows_->applyColors();
+    // The traffic graphs and the tray image join here once they exist.
 }
 
 void DesktopShell::showAnnouncementChecks()

@@ -6,7 +6,7 @@
 #include "app/MainInterface.h"
 #include "app/Settings.h"
 #include "app/connectionStatus.h"
-#include "themes/ColorLookup.h"
+#include "themes/ZOColorTheme.h"
 #include "ui/ActivityWindow.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/StatusPanel.h"
@@ -14,6 +14,7 @@
 
 namespace vantorel {
 
+class ColorThemeEditorWindow;
 class GeneralPreferencesTab;
 
 // The program with windows: builds the controller, then the status panel, the preferences window
@@ -40,6 +41,10 @@ public:
     StatusPanel& statusPanel() { return panel_; }
     PreferencesWindow& preferencesWindow() { return preferencesWindow_; }
     URLMonitorWindows& urlMonitorWindows() { return *urlMonitorWindows_; }
+    // Options menu: the colour theme editor, made when first shown.
+    void showColorThemeEditor();
+    ColorThemeEditorWindow* colorThemeEditorWindow() const { return themeEditorWindow_.get(); }
+    ActivityWindow* activityWindow() const { return activityWindow_.get(); }
 
     // MainInterface
     void enableFullInterface() override;
@@ -64,17 +69,20 @@ private:
     void statusPanelClosed();
     void showActivityWindow();
     void showAnnouncementChecks();
+    // Every themed view takes the selected theme's colours; the outage log is rebuilt in them.
+    void updateUIColors();
 
     Settings& settings_;
     std::function<void()> quitApplication_;
     // The controller comes first: every window below is built on it and goes before it.
     connectionStatus controller_;
-    DefaultColorTheme colors_;
     PreferencesWindow preferencesWindow_;
     StatusPanel panel_;
     std::unique_ptr<URLMonitorWindows> urlMonitorWindows_;
     GeneralPreferencesTab* generalTab_ = nullptr;  // owned by the preferences window
     std::unique_ptr<ActivityWindow> activityWindow_;
+    std::unique_ptr<ColorThemeEditorWindow> themeEditorWindow_;
+    ZOColorTheme::Subscription themeChanges_;
     bool quitting_ = false;
 };
 

@@ -70,23 +70,33 @@ StatusPanel::StatusPanel(Actions actions, const ColorLookup& colors, QWidget* pa
     layout->addWidget(statusMessage_);
 
     setCentralWidget(central);
+    central->setAutoFillBackground(true);
+    applyColors();
+    buildMenus();
+}
+
+void StatusPanel::applyColors()
+{
+    QWidget* central = centralWidget();
     QPalette palette = central->palette();
     palette.setColor(QPalette::Window, toQColor(colors_.colorForName("Status Window Background Color")));
     palette.setColor(QPalette::WindowText, toQColor(colors_.colorForName("All Text Labels")));
-    central->setAutoFillBackground(true);
     central->setPalette(palette);
     QPalette logPalette = outageLog_->palette();
     logPalette.setColor(QPalette::Base, toQColor(colors_.colorForName("Status Window Text Entry Field Background")));
     outageLog_->setPalette(logPalette);
-    buildMenus();
+    QPalette textPalette = statusText_->palette();
+    textPalette.setColor(QPalette::WindowText, toQColor(colors_.colorForName(statusColorName_)));
+    statusText_->setPalette(textPalette);
 }
 
 void StatusPanel::showConnectionState(const ConnectionStateDisplay& display)
 {
     if (display.statusText) statusText_->setText(QString::fromStdString(*display.statusText));
     if (display.colorName) {
+        statusColorName_ = *display.colorName;
         QPalette palette = statusText_->palette();
-        palette.setColor(QPalette::WindowText, toQColor(colors_.colorForName(*display.colorName)));
+        palette.setColor(QPalette::WindowText, toQColor(colors_.colorForName(statusColorName_)));
         statusText_->setPalette(palette);
     }
     if (display.imageName) showStatusImage(*display.imageName);

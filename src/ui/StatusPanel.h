@@ -57,6 +57,9 @@ public:
     void setAutoScrollChecked(bool on);
     QTextEdit* outageLogView() const { return outageLog_; }
     QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* optionsMenu() const { return optionsMenu_; }
+    // Takes the theme's colours again; the outage log's text is redrawn by its owner.
+    void applyColors();
     QMenu* windowMenu() const { return windowMenu_; }
 
     // The default frame: 585 high, as wide as the larger of 900 and half the screen, against the
@@ -75,6 +78,8 @@ private:
     Actions actions_;
     const ColorLookup& colors_;
     QString statusImage_;
+    // The element the status text is drawn in, kept for a change of theme.
+    std::string statusColorName_ = "All Text Labels";
     QAction* announceAction_ = nullptr;
     QAction* webSoundsAction_ = nullptr;
     QAction* pingSoundsAction_ = nullptr;

@@ -86,7 +86,8 @@ protected:
                       tp.speech,
                       tp.notifier,
                       tp.internetReachability,
-                      tp.wifiReachability};
+                      tp.wifiReachability,
+                      tp.appearance};
     Settings settings{tp.preferences};
     ActivityLog log{runLoop};
     std::vector<std::string> lines;

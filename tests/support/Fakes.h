@@ -180,6 +180,22 @@ private:
     std::function<void(const ReachabilityFlags&)> handler_;
 };
 
+// A desktop whose scheme the test changes by hand.
+class FakeAppearance final : public Appearance {
+public:
+    ColorScheme colorScheme() const override { return scheme; }
+    void setChangeHandler(std::function<void(ColorScheme)> handler) override { handler_ = std::move(handler); }
+    void change(ColorScheme to)
+    {
+        scheme = to;
+        if (handler_) handler_(to);
+    }
+    ColorScheme scheme = ColorScheme::Dark;
+
+private:
+    std::function<void(ColorScheme)> handler_;
+};
+
 // A temporary folder removed with its contents when the test ends.
 class TemporaryFolder {
 public:
@@ -212,10 +228,11 @@ struct TestPlatform {
     RecordingNotifier notifier;
     FakeReachability internetReachability{Reachability::kDefaultRouteAddress};
     FakeReachability wifiReachability{Reachability::kLinkLocalAddress};
+    FakeAppearance appearance;
     Platform platform()
     {
         return Platform{runLoop,           files, dialogs, systemInfo, powerEvents,          desktop,         log,
-                        interfaceCounters, http,  speech,  notifier,   internetReachability, wifiReachability};
+                        interfaceCounters, http,  speech,  notifier,   internetReachability, wifiReachability, appearance};
     }
 };
 

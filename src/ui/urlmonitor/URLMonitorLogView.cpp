@@ -25,10 +25,17 @@ URLMonitorLogView::URLMonitorLogView(const ColorLookup& colors, QWidget* parent)
     QFont font(kLogFontFamilies, 12);
     font.setStyleHint(QFont::Monospace);
     setFont(font);
+    applyColors();
+}
+
+void URLMonitorLogView::applyColors()
+{
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, toQColor(colors_.colorForName("URL Monitor Text Entry Field Background")));
     palette.setColor(QPalette::Text, toQColor(colors_.colorForName("URL Monitor Primary Text")));
     setPalette(palette);
+    shownCount_ = 0;
+    shownFront_.reset();
 }
 
 QTextCharFormat URLMonitorLogView::formatFor(const std::string& colorName) const

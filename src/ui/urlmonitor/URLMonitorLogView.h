@@ -19,6 +19,8 @@ public:
     // Draws the log when its entry count or its newest entry changed since the last call; new
     // entries on top of the ones already drawn are inserted alone.
     void showLog(const std::vector<URLMonitorLogEntry>& log);
+    // Takes the theme's colours: the next showLog draws the whole log again in them.
+    void applyColors();
     // Whole redraws so far, for the checks that unchanged logs are left alone.
     int redraws() const { return redraws_; }
 

@@ -40,10 +40,6 @@ URLMonitorWindow::URLMonitorWindow(urlTester& monitor, RecentConfigurations& rec
     : QMainWindow(parent), monitor_(monitor), recent_(recent), colors_(colors), actions_(std::move(actions))
 {
     setObjectName("urlMonitorWindow");
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, toQColor(colors_.colorForName("URL Monitor Window Background")));
-    palette.setColor(QPalette::WindowText, toQColor(colors_.colorForName("All Text Labels")));
-    setPalette(palette);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -53,6 +49,7 @@ URLMonitorWindow::URLMonitorWindow(urlTester& monitor, RecentConfigurations& rec
     graphArea_->setObjectName("responseGraphArea");
     static_cast<QFrame*>(graphArea_)->setFrameShape(QFrame::StyledPanel);
     graphArea_->setMinimumHeight(160);
+    graphArea_->setAutoFillBackground(true);
     activityLog_ = new URLMonitorLogView(colors_, central);
     activityLog_->setObjectName("activityLog");
     outageLog_ = new URLMonitorLogView(colors_, central);
@@ -79,10 +76,30 @@ URLMonitorWindow::URLMonitorWindow(urlTester& monitor, RecentConfigurations& rec
         setGeometry(static_cast<int>(frame.x), static_cast<int>(frame.y), static_cast<int>(frame.width),
                     static_cast<int>(frame.height));
 
+    applyWindowColors();
     refreshTimer_ = new QTimer(this);
     refreshTimer_->setInterval(static_cast<int>(urlTester::kCountdownInterval * 1000));
     connect(refreshTimer_, &QTimer::timeout, this, [this] { tick(); });
     refreshTimer_->start();
+    refresh();
+}
+
+void URLMonitorWindow::applyWindowColors()
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, toQColor(colors_.colorForName("URL Monitor Window Background")));
+    palette.setColor(QPalette::WindowText, toQColor(colors_.colorForName("All Text Labels")));
+    setPalette(palette);
+    QPalette graphPalette = graphArea_->palette();
+    graphPalette.setColor(QPalette::Window, toQColor(colors_.colorForName("URL Monitor Graph Background")));
+    graphArea_->setPalette(graphPalette);
+}
+
+void URLMonitorWindow::applyColors()
+{
+    applyWindowColors();
+    activityLog_->applyColors();
+    outageLog_->applyColors();
     refresh();
 }
 

@@ -46,6 +46,8 @@ public:
     urlTester& monitor() const { return monitor_; }
     // Draws the window from the monitor.
     void refresh();
+    // Takes the theme's colours and draws the logs again in them.
+    void applyColors();
     // The recent configurations pop-over, shown below its button.
     RecentConfigurationsPopover& showRecentConfigurations();
 
@@ -80,6 +82,7 @@ private:
     void showPopups();
     void setItemVisible(URLMonitorPopup popup, std::int64_t tag, bool visible);
     void storeFrame();
+    void applyWindowColors();
 
     urlTester& monitor_;
     RecentConfigurations& recent_;

@@ -81,6 +81,11 @@ void URLMonitorWindows::windowClosed(const urlTester* monitor)
     enableFileItems();
 }
 
+void URLMonitorWindows::applyColors()
+{
+    for (URLMonitorWindow* window : windows_) window->applyColors();
+}
+
 void URLMonitorWindows::syncWithList()
 {
     // Windows whose monitor left the list go first: a new monitor may reuse an old address.

@@ -46,6 +46,8 @@ public:
     void syncWithList();
     URLMonitorWindow* activeWindow() const;
     std::vector<URLMonitorWindow*> windows() const;
+    // Every window takes the theme's colours.
+    void applyColors();
 
     // Adds the URL Monitor items to the File menu and keeps one Window menu entry per open
     // monitor (filled each time the menu opens). The menus may belong to any window.
