@@ -159,6 +159,9 @@ void KZ_UPnP_Device::connectionDidFailWithError()
     lastBytesReceived = 0;
     lastBytesSent = 0;
     statsRequestsUnderway = false;
+    // A failed pair starts again with its in request, so the next poll runs the failure count's
+    // check (an out request on its own would retry without end).
+    statsRequestType = 1;
     setUserVisibleStatusString("🚫 Request to device failed");
     reload();
     prepareForNextStatPollWithDelay(kRetryDelay);

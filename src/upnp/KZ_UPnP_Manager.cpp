@@ -301,8 +301,10 @@ CollectedSampleSet KZ_UPnP_Manager::packageDevicesStatus()
     return package;
 }
 
-void KZ_UPnP_Manager::deviceForgetRequest(const std::string& deviceKey)
+void KZ_UPnP_Manager::deviceForgetRequest(const std::string& key)
 {
+    // The key may belong to the device that goes.
+    const std::string deviceKey = key;
     if (deviceBeingEdited_ == deviceKey) {
         view_->closePropertyPanel();
         deviceBeingEdited_.reset();
@@ -312,7 +314,7 @@ void KZ_UPnP_Manager::deviceForgetRequest(const std::string& deviceKey)
     reloadDeviceListDisplay();
 }
 
-void KZ_UPnP_Manager::removeDevice(const std::string& deviceKey)
+void KZ_UPnP_Manager::removeDevice(std::string deviceKey)
 {
     const auto found = UPnP_Devices.find(deviceKey);
     if (found != UPnP_Devices.end()) {

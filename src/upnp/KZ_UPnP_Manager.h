@@ -133,7 +133,7 @@ public:
 
 private:
     void appendToDiscoveryLog(const std::string& text);
-    void removeDevice(const std::string& deviceKey);
+    void removeDevice(std::string deviceKey);
     void applyStoredProperties(KZ_UPnP_Device& device) const;
     void descriptionFinished();
     void descriptionFailed();
