@@ -14,6 +14,7 @@
 #include "platform/PreferencesStore.h"
 #include "plist/Value.h"
 #include "traffic/DeviceProfileSettings.h"
+#include "upnp/UPnPSettings.h"
 #include "urlmonitor/URLMonitorSettings.h"
 
 namespace vantorel {
@@ -125,7 +126,8 @@ class Settings final : public ConnectionTestSettings,
                        public AnnouncementSettings,
                        public AlertServerSettings,
                        public DeviceProfileSettings,
-                       public URLMonitorSettings {
+                       public URLMonitorSettings,
+                       public UPnPSettings {
 public:
     explicit Settings(PreferencesStore& store) : store_(store) {}
     Settings(const Settings&) = delete;
@@ -205,6 +207,10 @@ public:
     {
         setArray(Setting::recentMonitoringURLs, configurations);
     }
+
+    // UPnPSettings
+    bool UPnPscanState() const override { return boolean(Setting::UPnPscanState); }
+    void setUPnPscanState(bool on) override { setBoolean(Setting::UPnPscanState, on); }
 
 private:
     PreferencesStore& store_;

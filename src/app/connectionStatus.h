@@ -16,6 +16,7 @@
 #include "app/PreferencesView.h"
 #include "app/Settings.h"
 #include "app/StatusLightFlicker.h"
+#include "app/UPnPControllerHost.h"
 #include "base/Date.h"
 #include "connection/ActivityLog.h"
 #include "connection/ConnectionReports.h"
@@ -26,6 +27,7 @@
 #include "platform/Platform.h"
 #include "plist/Value.h"
 #include "traffic/TrafficMonitor.h"
+#include "upnp/KZ_UPnP_Manager.h"
 #include "urlmonitor/URLMonitorList.h"
 
 namespace vantorel {
@@ -57,6 +59,8 @@ public:
         std::vector<std::filesystem::path> sessionFiles;
         // ...and then started as by their Start button, in a program that has none.
         bool startSessionFiles = false;
+        // Makes the UPnP manager's SSDP socket; without one, a UDP socket of the system.
+        SsdpSocketFactory upnpSocketFactory;
     };
 
     connectionStatus(Platform& platform, Settings& settings, MainInterface& mainInterface, Options options);
@@ -82,6 +86,8 @@ public:
     URLMonitorList& urlMonitors() { return *urlMonitors_; }
     const URLMonitorList& urlMonitors() const { return *urlMonitors_; }
     Settings& settings() { return settings_; }
+    // UPnP router monitoring (the UPnP router sampler).
+    KZ_UPnP_Manager& upnpManager() { return *upnpManager_; }
 
     // --- Application events ---------------------------------------------------------------------
     void applicationDidFinishLaunching();  // schedules startupTasks 0.1 s later
@@ -257,6 +263,8 @@ private:
     std::unique_ptr<TrafficMonitor> traffic_;
     std::unique_ptr<HistorySessionHost> historySessionHost_;
     std::unique_ptr<NetworkHistorySession> historySession_;
+    std::unique_ptr<UPnPControllerHost> upnpHost_;
+    std::unique_ptr<KZ_UPnP_Manager> upnpManager_;
     std::optional<Date> lastWakeDate_;
     bool startupFinished_ = false;
     std::unique_ptr<Timer> startupTimer_;
