@@ -66,6 +66,7 @@ void connectionStatus::setSampleIntervalFromTag(std::int64_t tag)
 void connectionStatus::setRouterDiscoveryIntervalFromTag(std::int64_t tag)
 {
     if (auto interval = routerDiscoveryIntervalForTag(tag)) routerDiscoveryInterval = *interval;
+    upnpManager_->setRouterDiscoveryInterval(routerDiscoveryInterval);
 }
 
 void connectionStatus::set_maxHistoryGraphSamplesFromMenuTag(std::int64_t tag)
@@ -82,8 +83,9 @@ std::int64_t connectionStatus::selectedHistoryLengthTag()
 
 void connectionStatus::updateAllEntitiesWithSamplingInterval()
 {
-    // The router samplers take the interval here once they exist; interface sampling picks it up
-    // when its one-shot timer is re-armed after the next sample.
+    // Interface sampling picks the interval up when its one-shot timer is re-armed after the next
+    // sample.
+    upnpManager_->setSampleInterval(traffic_->parameters.testInterval);
 }
 
 void connectionStatus::updateSamplesFileSizeLabel()

@@ -15,6 +15,7 @@
 #include "plist/Value.h"
 #include "themes/ThemeSettings.h"
 #include "traffic/DeviceProfileSettings.h"
+#include "upnp/UPnPSettings.h"
 #include "urlmonitor/URLMonitorSettings.h"
 
 namespace vantorel {
@@ -129,7 +130,8 @@ class Settings final : public ConnectionTestSettings,
                        public AlertServerSettings,
                        public DeviceProfileSettings,
                        public URLMonitorSettings,
-                       public ThemeSettings {
+                       public ThemeSettings,
+                       public UPnPSettings {
 public:
     explicit Settings(PreferencesStore& store) : store_(store) {}
     Settings(const Settings&) = delete;
@@ -213,6 +215,9 @@ public:
     // ThemeSettings
     std::optional<std::string> colorThemeName() const override { return string(Setting::colorThemeName); }
     void storeColorThemeName(const std::string& name) override { setString(Setting::colorThemeName, name); }
+    // UPnPSettings
+    bool UPnPscanState() const override { return boolean(Setting::UPnPscanState); }
+    void setUPnPscanState(bool on) override { setBoolean(Setting::UPnPscanState, on); }
 
 private:
     PreferencesStore& store_;

@@ -5,6 +5,7 @@
 #include "base/MainThreadCheck.h"
 #include "platform/Files.h"
 #include "traffic/NetworkHistoryFile.h"
+#include "upnp/UdpSsdpSocket.h"
 #include "urlmonitor/DualURLMonitorProbe.h"
 
 namespace vantorel {
@@ -138,6 +139,11 @@ connectionStatus::connectionStatus(Platform& platform, Settings& settings, MainI
           TrafficParameters{.maxNICsToSave = settings.integer(Setting::maxNICsToSave)}, this)),
       historySessionHost_(std::make_unique<HistorySessionHost>(*this)),
       historySession_(std::make_unique<NetworkHistorySession>(platform, settings, *historySessionHost_)),
+      upnpHost_(std::make_unique<UPnPControllerHost>(*traffic_, settings)),
+      upnpManager_(std::make_unique<KZ_UPnP_Manager>(UPnPManagerServices{
+          platform.runLoop, platform.http, platform.dialogs, settings, settings, *upnpHost_,
+          options_.upnpSocketFactory ? options_.upnpSocketFactory : UdpSsdpSocket::factory(platform.runLoop),
+          kSupportAddress})),
       ownAlertSender_(options_.alertSender ? nullptr : std::make_unique<LoggingAlertSender>(platform.log)),
       monitorHost_(std::make_unique<MonitorHost>(*this)),
       urlMonitors_(std::make_unique<URLMonitorList>(
@@ -157,6 +163,7 @@ connectionStatus::connectionStatus(Platform& platform, Settings& settings, MainI
     colorThemeEditor_ =
         std::make_unique<ColorThemeEditor>(*colorThemes_, settings_, platform_.runLoop, platform_.dialogs, platform_.log);
     platform_.appearance.setChangeHandler([this](ColorScheme scheme) { colorThemes_->desktopSchemeChanged(scheme); });
+    traffic_->setRouterSamplers(upnpManager_.get(), nullptr);
     outageLog_.setObserver([this](const OutageLogEntry* added) { mainInterface_.outageLogChanged(outageLog_, added); });
     platform_.powerEvents.setHandlers([this](Date when) { receiveSleepNote(when); },
                                       [this](Date when) { receiveWakeNote(when); });
@@ -209,6 +216,9 @@ void connectionStatus::startupTasks()
         emailAlertTargets = settings_.array(Setting::internetOutageEmailAlertTargets);
         traffic_->parameters.maxNICsToSave = settings_.integer(Setting::maxNICsToSave);
         readDeviceNames();
+        upnpManager_->setSampleInterval(traffic_->parameters.testInterval);
+        upnpManager_->setRouterDiscoveryInterval(routerDiscoveryInterval);
+        if (settings_.UPnPscanState()) upnpManager_->delayedAutoStart();
         activate();
     });
 }
@@ -317,6 +327,7 @@ bool connectionStatus::applicationShouldTerminate()
     // and the next launch reopens and restarts them.
     if (historySession_->NSH_AutoSaveState) autoSaveNetworkStatusHistory();
     urlMonitors_->tellMonitorSessionsToStopAndAutosave();
+    upnpManager_->cleanUp();
     statTimer_.reset();
     realtimeScrollTimer_.reset();
     graphRefreshTimer_.reset();

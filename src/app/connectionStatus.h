@@ -16,6 +16,7 @@
 #include "app/PreferencesView.h"
 #include "app/Settings.h"
 #include "app/StatusLightFlicker.h"
+#include "app/UPnPControllerHost.h"
 #include "base/Date.h"
 #include "base/ObserverList.h"
 #include "connection/ActivityLog.h"
@@ -30,6 +31,7 @@
 #include "themes/ColorThemeEditor.h"
 #include "themes/ZOColorTheme.h"
 #include "traffic/TrafficMonitor.h"
+#include "upnp/KZ_UPnP_Manager.h"
 #include "urlmonitor/URLMonitorList.h"
 
 namespace vantorel {
@@ -61,6 +63,8 @@ public:
         std::vector<std::filesystem::path> sessionFiles;
         // ...and then started as by their Start button, in a program that has none.
         bool startSessionFiles = false;
+        // Makes the UPnP manager's SSDP socket; without one, a UDP socket of the system.
+        SsdpSocketFactory upnpSocketFactory;
     };
 
     connectionStatus(Platform& platform, Settings& settings, MainInterface& mainInterface, Options options);
@@ -95,6 +99,8 @@ public:
     // The colour theme store every window draws from, and the editor of its themes.
     ZOColorTheme& colorThemes() { return *colorThemes_; }
     ColorThemeEditor& colorThemeEditor() { return *colorThemeEditor_; }
+    // UPnP router monitoring (the UPnP router sampler).
+    KZ_UPnP_Manager& upnpManager() { return *upnpManager_; }
 
     // --- Application events ---------------------------------------------------------------------
     void applicationDidFinishLaunching();  // schedules startupTasks 0.1 s later
@@ -276,6 +282,8 @@ private:
     std::unique_ptr<NetworkHistorySession> historySession_;
     std::unique_ptr<ZOColorTheme> colorThemes_;
     std::unique_ptr<ColorThemeEditor> colorThemeEditor_;
+    std::unique_ptr<UPnPControllerHost> upnpHost_;
+    std::unique_ptr<KZ_UPnP_Manager> upnpManager_;
     std::optional<Date> lastWakeDate_;
     bool startupFinished_ = false;
     std::unique_ptr<Timer> startupTimer_;

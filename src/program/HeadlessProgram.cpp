@@ -24,10 +24,15 @@ HeadlessProgram::HeadlessProgram(Platform& platform, Settings& settings, connect
       writer_(controller_.activityLog(), platform.runLoop, out)
 {
     controller_.urlMonitors().setLogListener(this);
+    controller_.upnpManager().setEventListener(this);
 }
 
 // The writer goes before the controller and its monitors.
-HeadlessProgram::~HeadlessProgram() { controller_.urlMonitors().setLogListener(nullptr); }
+HeadlessProgram::~HeadlessProgram()
+{
+    controller_.upnpManager().setEventListener(nullptr);
+    controller_.urlMonitors().setLogListener(nullptr);
+}
 
 void HeadlessProgram::start()
 {
@@ -56,6 +61,8 @@ void HeadlessProgram::monitorOutageLogged(const urlTester& monitor, const std::s
 {
     writer_.writeMonitorText("monitor-outage", monitor.controls().windowTitle, text);
 }
+
+void HeadlessProgram::routerEventLogged(const std::string& text) { writer_.write("router", text); }
 
 int HeadlessProgram::run(const CommandLine& options, int argc, char** argv)
 {
