@@ -64,7 +64,13 @@ def wait_for(net, expression, accept, timeout, what):
     deadline = time.monotonic() + timeout
     value = None
     while time.monotonic() < deadline:
-        value = query(net, expression)
+        try:
+            value = query(net, expression)
+        except AssertionError as failure:
+            # The server may not listen yet right after its start.
+            value = "unanswered (%s)" % str(failure).splitlines()[0]
+            time.sleep(0.5)
+            continue
         if value is not None and accept(value):
             return value
         time.sleep(0.5)
