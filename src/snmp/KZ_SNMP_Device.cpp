@@ -144,11 +144,11 @@ void KZ_SNMP_Device::runSNMP_StateMachine()
     if (!manager_.snmpStatus()) return;
     switch (interfaceBuildState) {
     case 0:
+        // Before the send, so that a silent device shows "Not responding" instead.
+        if (snmpInterfaces_.size() == 1) setRowStatus(*snmpInterfaces_.front(), "Requesting Name..");
         newRequestor();
         buildRequest({kSysNameOID});
         sendSNMPRequest();
-        // A device given up above has no rows any more.
-        if (snmpInterfaces_.size() == 1) setRowStatus(*snmpInterfaces_.front(), "Requesting Name..");
         break;
     case 1:
         buildRequest({kIfNumberOID});
@@ -173,6 +173,7 @@ void KZ_SNMP_Device::runSNMP_StateMachine()
         sendSNMPRequest();
         break;
     }
+    reportStatusChanges();
 }
 
 void KZ_SNMP_Device::refreshRowNames()
@@ -223,6 +224,7 @@ void KZ_SNMP_Device::snmpResponseFrom(const SnmpResponse& response)
                 setNewRequestTimerInterval(sampleIntervalInSeconds);
         }
     }
+    reportStatusChanges();
     manager_.reloadTable();
 }
 
@@ -319,7 +321,13 @@ void KZ_SNMP_Device::setEveryRowStatus(const std::string& status)
 
 void KZ_SNMP_Device::setRowStatus(SNMP_Interface& row, std::string status)
 {
-    if (row.setUserVisibleStatusString(std::move(status))) manager_.rowStatusChanged(row);
+    row.setUserVisibleStatusString(std::move(status));
+}
+
+void KZ_SNMP_Device::reportStatusChanges()
+{
+    for (const auto& row : snmpInterfaces_)
+        if (row->takeStatusChange()) manager_.rowStatusChanged(*row);
 }
 
 SNMP_Interface* KZ_SNMP_Device::interfaceWithNumber(const std::string& interfaceNumber) const
@@ -380,6 +388,7 @@ void KZ_SNMP_Device::pauseInterface(SNMP_Interface& row)
     rebuildPollRequestWhilePolling();
     const bool allPaused = std::all_of(snmpInterfaces_.begin(), snmpInterfaces_.end(),
                                        [](const auto& candidate) { return candidate->monitoringUserPaused; });
+    reportStatusChanges();
     if (allPaused) cancelActivity();
 }
 
@@ -390,6 +399,7 @@ void KZ_SNMP_Device::unPauseInterface(SNMP_Interface& row)
     row.monitoringUserPaused = false;
     rebuildPollRequestWhilePolling();
     setNewRequestTimerInterval(kResumeTickInterval);
+    reportStatusChanges();
     manager_.reloadTable();
 }
 

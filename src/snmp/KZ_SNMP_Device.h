@@ -103,6 +103,8 @@ private:
     void populateInterfacesWithOID_TrafficData(const SnmpResponse& response);
     void setEveryRowStatus(const std::string& status);
     void setRowStatus(SNMP_Interface& row, std::string status);
+    // Tells the manager of each row whose status changed kind since it was last told.
+    void reportStatusChanges();
     void refreshRowNames();
 
     KZ_SNMP_Manager& manager_;

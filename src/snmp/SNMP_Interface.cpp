@@ -31,11 +31,11 @@ void SNMP_Interface::buildDisplayName()
     displayName_ += customName.empty() ? interfaceName : customName;
 }
 
-bool SNMP_Interface::setUserVisibleStatusString(std::string status)
+bool SNMP_Interface::takeStatusChange()
 {
-    const bool newKind = statusKind(status) != statusKind(userVisibleStatusString_);
-    userVisibleStatusString_ = std::move(status);
-    return newKind;
+    if (statusKind(userVisibleStatusString_) == statusKind(reportedStatus_)) return false;
+    reportedStatus_ = userVisibleStatusString_;
+    return true;
 }
 
 void SNMP_Interface::revertToDefaultProfile()

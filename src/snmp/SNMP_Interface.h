@@ -20,10 +20,11 @@ public:
     // "<device's custom name, else name> : <custom name, else interface name>".
     void buildDisplayName();
 
-    // Sets the status; true when it is a different kind of status than before (any two speed
-    // reports are the same kind), which is what a log reports.
-    bool setUserVisibleStatusString(std::string status);
+    void setUserVisibleStatusString(std::string status) { userVisibleStatusString_ = std::move(status); }
     const std::string& userVisibleStatusString() const { return userVisibleStatusString_; }
+    // Whether the status is of another kind than when this was last asked (any two speed reports
+    // are one kind), which is what a log reports.
+    bool takeStatusChange();
 
     // Clears the custom name and rebuilds the display name.
     void revertToDefaultProfile();
@@ -51,6 +52,7 @@ private:
     std::string ip_InterfaceNumber_;
     std::string displayName_;
     std::string userVisibleStatusString_;
+    std::string reportedStatus_;
 };
 
 }  // namespace vantorel

@@ -153,6 +153,8 @@ TEST_F(SnmpManagerTest, ScanRateTagsChooseTheStepBetweenAddresses)
     startScan(manager(), "10.0.0.1", "10.0.0.3");
     loop.advance(0.25);
     EXPECT_EQ(checkedAddresses(listener).size(), 3u);
+    loop.advance(0.5);
+    ASSERT_EQ(agents["10.0.0.3"].sent.size(), 1u);
     EXPECT_NEAR(agents["10.0.0.3"].sent[0].when.timeIntervalSince(start), 0.2 + 0.5, 1e-6);
 }
 
