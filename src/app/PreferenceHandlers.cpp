@@ -82,8 +82,9 @@ std::int64_t connectionStatus::selectedHistoryLengthTag()
 
 void connectionStatus::updateAllEntitiesWithSamplingInterval()
 {
-    // The router samplers take the interval here once they exist; interface sampling picks it up
-    // when its one-shot timer is re-armed after the next sample.
+    // Interface sampling picks the interval up when its one-shot timer is re-armed after the next
+    // sample.
+    snmpManager_->setSampleInterval(testInterval());
 }
 
 void connectionStatus::updateSamplesFileSizeLabel()
@@ -112,6 +113,7 @@ void connectionStatus::handleRouterDiscoveryPopup(std::int64_t tag)
 {
     settings_.setInteger(Setting::routerDiscoveryIntervalTag, tag);
     setRouterDiscoveryIntervalFromTag(tag);
+    snmpManager_->setRouterDiscoveryInterval(routerDiscoveryInterval);
 }
 
 void connectionStatus::handlemaxHistoryGraphSamplesPopup(std::int64_t tag)
@@ -236,6 +238,8 @@ void connectionStatus::handleRestoreDefaultsButton()
     setRouterDiscoveryIntervalFromTag(discoveryTag);
     select(PreferencesPopup::RouterDiscoveryInterval, discoveryTag);
     settings_.setInteger(Setting::routerDiscoveryIntervalTag, discoveryTag);
+    snmpManager_->handleSNMPScanRatePopup(2);
+    snmpManager_->setRouterDiscoveryInterval(routerDiscoveryInterval);
 
     select(PreferencesPopup::StatusItemStyle, 0);
     handleStatusItemSizePopup(0);

@@ -13,6 +13,7 @@
 #include "connection/ConnectionTestSettings.h"
 #include "platform/PreferencesStore.h"
 #include "plist/Value.h"
+#include "snmp/SnmpSettings.h"
 #include "traffic/DeviceProfileSettings.h"
 #include "urlmonitor/URLMonitorSettings.h"
 
@@ -125,6 +126,7 @@ class Settings final : public ConnectionTestSettings,
                        public AnnouncementSettings,
                        public AlertServerSettings,
                        public DeviceProfileSettings,
+                       public SnmpSettings,
                        public URLMonitorSettings {
 public:
     explicit Settings(PreferencesStore& store) : store_(store) {}
@@ -197,6 +199,21 @@ public:
         setDictionary(Setting::userAssignedDevicePropertiesDict, profiles);
     }
 
+    // SnmpSettings
+    std::optional<bool> storedSNMPstate() const override { return storedBoolean(Setting::SNMPstate); }
+    void storeSNMPstate(bool on) override { setBoolean(Setting::SNMPstate, on); }
+    std::optional<bool> storedSNMPscanState() const override { return storedBoolean(Setting::SNMPscanState); }
+    void storeSNMPscanState(bool on) override { setBoolean(Setting::SNMPscanState, on); }
+    std::optional<std::int64_t> SNMPScanRateTag() const override { return storedInteger(Setting::SNMPScanRateTag); }
+    void storeSNMPScanRateTag(std::int64_t tag) override { setInteger(Setting::SNMPScanRateTag, tag); }
+    SnmpScanTexts snmpScanTexts() const override;
+    void storeSnmpScanTexts(const SnmpScanTexts& texts) override;
+    pl::Dict manuallyAddedIPList() const override { return dictionary(Setting::manuallyAddedIPList); }
+    void storeManuallyAddedIPList(const pl::Dict& records) override
+    {
+        setDictionary(Setting::manuallyAddedIPList, records);
+    }
+
     // URLMonitorSettings
     LastUsedURLMonitorSettings lastUsedURLMonitorSettings() const override;
     void storeLastUsedURLMonitorSettings(const LastUsedURLMonitorSettings& settings) override;
@@ -207,6 +224,12 @@ public:
     }
 
 private:
+    std::optional<bool> storedBoolean(Setting key) const
+    {
+        if (auto value = storedInteger(key)) return *value != 0;
+        return std::nullopt;
+    }
+
     PreferencesStore& store_;
 };
 

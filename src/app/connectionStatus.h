@@ -25,7 +25,9 @@
 #include "connection/connectionTester.h"
 #include "platform/Platform.h"
 #include "plist/Value.h"
+#include "snmp/KZ_SNMP_Manager.h"
 #include "traffic/TrafficMonitor.h"
+#include "udp/WorkerPool.h"
 #include "urlmonitor/URLMonitorList.h"
 
 namespace vantorel {
@@ -57,6 +59,9 @@ public:
         std::vector<std::filesystem::path> sessionFiles;
         // ...and then started as by their Start button, in a program that has none.
         bool startSessionFiles = false;
+        // Makes the requestor of each SNMP device. Without one, SNMP requestors over UDP sockets
+        // whose replies are decoded on the controller's own worker threads.
+        SnmpChannelFactory snmpChannelFactory;
     };
 
     connectionStatus(Platform& platform, Settings& settings, MainInterface& mainInterface, Options options);
@@ -82,6 +87,8 @@ public:
     URLMonitorList& urlMonitors() { return *urlMonitors_; }
     const URLMonitorList& urlMonitors() const { return *urlMonitors_; }
     Settings& settings() { return settings_; }
+    // SNMP router monitoring.
+    KZ_SNMP_Manager& snmpManager() { return *snmpManager_; }
 
     // --- Application events ---------------------------------------------------------------------
     void applicationDidFinishLaunching();  // schedules startupTasks 0.1 s later
@@ -233,6 +240,7 @@ public:
 private:
     class HistorySessionHost;
     class MonitorHost;
+    class SnmpHost;
 
     void readSettings();
     void readGraphAndStatusItemSettings();
@@ -257,6 +265,10 @@ private:
     std::unique_ptr<TrafficMonitor> traffic_;
     std::unique_ptr<HistorySessionHost> historySessionHost_;
     std::unique_ptr<NetworkHistorySession> historySession_;
+    // SNMP replies are decoded here; the manager goes before the pool and the traffic monitor.
+    std::unique_ptr<WorkerPool> snmpDecodePool_;
+    std::unique_ptr<SnmpHost> snmpHost_;
+    std::unique_ptr<KZ_SNMP_Manager> snmpManager_;
     std::optional<Date> lastWakeDate_;
     bool startupFinished_ = false;
     std::unique_ptr<Timer> startupTimer_;

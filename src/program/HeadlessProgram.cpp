@@ -9,6 +9,7 @@
 #include "program/StartBanner.h"
 #include "program/SystemPlatform.h"
 #include "program/UnixSignalWatcher.h"
+#include "snmp/SNMP_Interface.h"
 #include "urlmonitor/urlTester.h"
 
 #ifndef VANTOREL_VERSION
@@ -23,10 +24,15 @@ HeadlessProgram::HeadlessProgram(Platform& platform, Settings& settings, connect
       writer_(controller_.activityLog(), platform.runLoop, out)
 {
     controller_.urlMonitors().setLogListener(this);
+    controller_.snmpManager().setListener(this);
 }
 
 // The writer goes before the controller and its monitors.
-HeadlessProgram::~HeadlessProgram() { controller_.urlMonitors().setLogListener(nullptr); }
+HeadlessProgram::~HeadlessProgram()
+{
+    controller_.snmpManager().setListener(nullptr);
+    controller_.urlMonitors().setLogListener(nullptr);
+}
 
 void HeadlessProgram::start()
 {
@@ -54,6 +60,21 @@ void HeadlessProgram::monitorActivityLogged(const urlTester& monitor, const std:
 void HeadlessProgram::monitorOutageLogged(const urlTester& monitor, const std::string& text)
 {
     writer_.writeMonitorText("monitor-outage", monitor.controls().windowTitle, text);
+}
+
+void HeadlessProgram::routerStatusLine(const std::string& text)
+{
+    if (!text.empty()) writer_.write("router", text);
+}
+
+void HeadlessProgram::routerInterfaceStatusChanged(const SNMP_Interface& row)
+{
+    writer_.write("router", "[" + row.ip_InterfaceNumber() + "] " + row.userVisibleStatusString());
+}
+
+void HeadlessProgram::routerDeviceForgotten(const std::string& ipAddress, const std::string& reason)
+{
+    writer_.write("router", "[" + ipAddress + "] Dropped: " + reason);
 }
 
 int HeadlessProgram::run(const CommandLine& options, int argc, char** argv)
