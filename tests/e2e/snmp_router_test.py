@@ -197,11 +197,15 @@ def history_bytes_in(program_path, data, key):
 
 def scenario_poll(program_path, net, root):
     agent = Agent(net, os.path.join(root, "agent"))
+    # The history file keeps the interfaces that were on show. With a default route the client's own
+    # link would be shown at once, and the SNMP interface never; without one, every interface counts
+    # as shown until one is chosen. The agent is on the link, so nothing else needs the route.
+    run("ip", "-n", net.client, "route", "del", "default")
     index = link_index(net)
     key = "%s#%d" % (AGENT, index)
     config, data = write_preferences(root, {"manuallyAddedIPList": {key: {
         "ipAddress": AGENT, "communityString": COMMUNITY, "port": 161, "interfaceString": str(index)}}})
-    program = Program(program_path, net.client, config, data, os.path.join(root, "stderr.log"))
+    program = RUNNING["program"] = Program(program_path, net.client, config, data, os.path.join(root, "stderr.log"))
     try:
         # Started 5 s after launch; discovery, then the first poll.
         program.expect(r"^Checking: %s$" % re.escape(AGENT), 15)
@@ -241,7 +245,7 @@ def scenario_scan(program_path, net, root):
     config, data = write_preferences(root, {
         "SNMPscanState": True, "startingSNMPDiscoverIP": "198.18.0.0", "endingSNMPDiscoverIP": "198.18.0.7",
         "communityString": COMMUNITY, "snmpPort": "161"})
-    program = Program(program_path, net.client, config, data, os.path.join(root, "stderr.log"))
+    program = RUNNING["program"] = Program(program_path, net.client, config, data, os.path.join(root, "stderr.log"))
     addresses = ["198.18.0.%d" % n for n in range(8)]
     try:
         program.expect(r"^\[%s#1\] \u2705 In: " % re.escape(AGENT), 30)
@@ -270,6 +274,7 @@ def scenario_scan(program_path, net, root):
     return program
 
 
+RUNNING = {}
 SCENARIOS = {"poll": scenario_poll, "scan": scenario_scan}
 
 
@@ -306,6 +311,8 @@ def main():
         return 0
     except AssertionError as failure:
         print("%s: FAILED\n%s" % (scenario, failure))
+        if "program" in RUNNING:
+            print("the run:\n%s" % RUNNING["program"].transcript())
         return 1
     finally:
         net.down()
