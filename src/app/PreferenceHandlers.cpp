@@ -86,6 +86,7 @@ void connectionStatus::updateAllEntitiesWithSamplingInterval()
     // Interface sampling picks the interval up when its one-shot timer is re-armed after the next
     // sample.
     upnpManager_->setSampleInterval(traffic_->parameters.testInterval);
+    snmpManager_->setSampleInterval(testInterval());
 }
 
 void connectionStatus::updateSamplesFileSizeLabel()
@@ -114,6 +115,7 @@ void connectionStatus::handleRouterDiscoveryPopup(std::int64_t tag)
 {
     settings_.setInteger(Setting::routerDiscoveryIntervalTag, tag);
     setRouterDiscoveryIntervalFromTag(tag);
+    snmpManager_->setRouterDiscoveryInterval(routerDiscoveryInterval);
 }
 
 void connectionStatus::handlemaxHistoryGraphSamplesPopup(std::int64_t tag)
@@ -238,6 +240,8 @@ void connectionStatus::handleRestoreDefaultsButton()
     setRouterDiscoveryIntervalFromTag(discoveryTag);
     select(PreferencesPopup::RouterDiscoveryInterval, discoveryTag);
     settings_.setInteger(Setting::routerDiscoveryIntervalTag, discoveryTag);
+    snmpManager_->handleSNMPScanRatePopup(2);
+    snmpManager_->setRouterDiscoveryInterval(routerDiscoveryInterval);
 
     select(PreferencesPopup::StatusItemStyle, 0);
     handleStatusItemSizePopup(0);

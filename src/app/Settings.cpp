@@ -3,6 +3,7 @@
 #include <array>
 #include <cassert>
 #include <cstdio>
+#include <utility>
 
 namespace vantorel {
 
@@ -222,6 +223,24 @@ void Settings::setData(Setting key, const pl::Data& value)
 }
 
 void Settings::remove(Setting key) { store_.remove(row(key).storedName); }
+
+SnmpScanTexts Settings::snmpScanTexts() const
+{
+    return {string(S::startingSNMPDiscoverIP), string(S::endingSNMPDiscoverIP), string(S::communityString),
+            string(S::snmpPort)};
+}
+
+void Settings::storeSnmpScanTexts(const SnmpScanTexts& texts)
+{
+    const std::pair<Setting, const std::optional<std::string>*> fields[] = {
+        {S::startingSNMPDiscoverIP, &texts.startingSNMPDiscoverIP},
+        {S::endingSNMPDiscoverIP, &texts.endingSNMPDiscoverIP},
+        {S::communityString, &texts.communityString},
+        {S::snmpPort, &texts.snmpPort},
+    };
+    for (const auto& [key, text] : fields)
+        if (*text) setString(key, **text);
+}
 
 LastUsedURLMonitorSettings Settings::lastUsedURLMonitorSettings() const
 {

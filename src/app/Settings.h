@@ -14,6 +14,7 @@
 #include "platform/PreferencesStore.h"
 #include "plist/Value.h"
 #include "themes/ThemeSettings.h"
+#include "snmp/SnmpSettings.h"
 #include "traffic/DeviceProfileSettings.h"
 #include "upnp/UPnPSettings.h"
 #include "urlmonitor/URLMonitorSettings.h"
@@ -131,7 +132,8 @@ class Settings final : public ConnectionTestSettings,
                        public DeviceProfileSettings,
                        public URLMonitorSettings,
                        public ThemeSettings,
-                       public UPnPSettings {
+                       public UPnPSettings,
+                       public SnmpSettings {
 public:
     explicit Settings(PreferencesStore& store) : store_(store) {}
     Settings(const Settings&) = delete;
@@ -203,6 +205,21 @@ public:
         setDictionary(Setting::userAssignedDevicePropertiesDict, profiles);
     }
 
+    // SnmpSettings
+    std::optional<bool> storedSNMPstate() const override { return storedBoolean(Setting::SNMPstate); }
+    void storeSNMPstate(bool on) override { setBoolean(Setting::SNMPstate, on); }
+    std::optional<bool> storedSNMPscanState() const override { return storedBoolean(Setting::SNMPscanState); }
+    void storeSNMPscanState(bool on) override { setBoolean(Setting::SNMPscanState, on); }
+    std::optional<std::int64_t> SNMPScanRateTag() const override { return storedInteger(Setting::SNMPScanRateTag); }
+    void storeSNMPScanRateTag(std::int64_t tag) override { setInteger(Setting::SNMPScanRateTag, tag); }
+    SnmpScanTexts snmpScanTexts() const override;
+    void storeSnmpScanTexts(const SnmpScanTexts& texts) override;
+    pl::Dict manuallyAddedIPList() const override { return dictionary(Setting::manuallyAddedIPList); }
+    void storeManuallyAddedIPList(const pl::Dict& records) override
+    {
+        setDictionary(Setting::manuallyAddedIPList, records);
+    }
+
     // URLMonitorSettings
     LastUsedURLMonitorSettings lastUsedURLMonitorSettings() const override;
     void storeLastUsedURLMonitorSettings(const LastUsedURLMonitorSettings& settings) override;
@@ -220,6 +237,12 @@ public:
     void setUPnPscanState(bool on) override { setBoolean(Setting::UPnPscanState, on); }
 
 private:
+    std::optional<bool> storedBoolean(Setting key) const
+    {
+        if (auto value = storedInteger(key)) return *value != 0;
+        return std::nullopt;
+    }
+
     PreferencesStore& store_;
 };
 

@@ -122,6 +122,24 @@ private:
     connectionStatus& c_;
 };
 
+// What the SNMP manager asks of the controller: the device names and properties of the traffic
+// monitor.
+class connectionStatus::SnmpHost final : public SnmpManagerHost {
+public:
+    explicit SnmpHost(connectionStatus& controller) : c_(controller) {}
+    const pl::Dict& userAssignedDevicePropertiesDict() const override
+    {
+        return c_.traffic_->userAssignedDevicePropertiesDict;
+    }
+    void setDeviceNameForKey(const std::string& key, const std::string& name) override
+    {
+        c_.traffic_->ipToDeviceNameDictionary[key] = name;
+    }
+
+private:
+    connectionStatus& c_;
+};
+
 connectionStatus::connectionStatus(Platform& platform, Settings& settings, MainInterface& mainInterface,
                                    Options options)
     : platform_(platform), settings_(settings), mainInterface_(mainInterface), options_(std::move(options)),
@@ -163,8 +181,18 @@ connectionStatus::connectionStatus(Platform& platform, Settings& settings, MainI
     colorThemeEditor_ =
         std::make_unique<ColorThemeEditor>(*colorThemes_, settings_, platform_.runLoop, platform_.dialogs, platform_.log);
     platform_.appearance.setChangeHandler([this](ColorScheme scheme) { colorThemes_->desktopSchemeChanged(scheme); });
-    traffic_->setRouterSamplers(upnpManager_.get(), nullptr);
     outageLog_.setObserver([this](const OutageLogEntry* added) { mainInterface_.outageLogChanged(outageLog_, added); });
+    // The manager applies the stored device properties to the manual devices it loads now.
+    traffic_->userAssignedDevicePropertiesDict = settings_.userAssignedDeviceProperties();
+    SnmpChannelFactory channels = options_.snmpChannelFactory;
+    if (!channels) {
+        snmpDecodePool_ = std::make_unique<WorkerPool>(2);
+        channels = requestorChannelFactory(SnmpRequestorContext{platform_.runLoop, *snmpDecodePool_});
+    }
+    snmpHost_ = std::make_unique<SnmpHost>(*this);
+    snmpManager_ = std::make_unique<KZ_SNMP_Manager>(
+        SnmpManagerServices{platform_.runLoop, platform_.dialogs, settings_, *snmpHost_, std::move(channels)});
+    traffic_->setRouterSamplers(upnpManager_.get(), snmpManager_.get());
     platform_.powerEvents.setHandlers([this](Date when) { receiveSleepNote(when); },
                                       [this](Date when) { receiveWakeNote(when); });
     platform_.internetReachability.setChangeHandler([this](const ReachabilityFlags&) { networkChanged(); });
@@ -208,9 +236,12 @@ void connectionStatus::startupTasks()
         mainInterface_.placeNetworkStatusPanel(settings_.string(Setting::NetworkStatusPanelLocation));
         mainInterface_.showNetworkStatusPanel();
         if (launchCountAtStartup < 2) offerUserManual();
+        if (settings_.boolean(Setting::SNMPstate)) snmpManager_->delayedAutoStart();
         averageSampleFrequency = 60;
         peaksGraphYScaleZoomFactor = 1.5;
         traffic_->historyGraph().selectedRawArrayIndex = -1;
+        snmpManager_->setSampleInterval(traffic_->parameters.testInterval);
+        snmpManager_->setRouterDiscoveryInterval(routerDiscoveryInterval);
         startRealtimeScrollTimer();
         traffic_->parameters.numberOfEmptySamplesUntilDeviceExpires = 1000;
         emailAlertTargets = settings_.array(Setting::internetOutageEmailAlertTargets);

@@ -32,6 +32,9 @@
 #include "themes/ZOColorTheme.h"
 #include "traffic/TrafficMonitor.h"
 #include "upnp/KZ_UPnP_Manager.h"
+#include "snmp/KZ_SNMP_Manager.h"
+#include "traffic/TrafficMonitor.h"
+#include "udp/WorkerPool.h"
 #include "urlmonitor/URLMonitorList.h"
 
 namespace vantorel {
@@ -65,6 +68,9 @@ public:
         bool startSessionFiles = false;
         // Makes the UPnP manager's SSDP socket; without one, a UDP socket of the system.
         SsdpSocketFactory upnpSocketFactory;
+        // Makes the requestor of each SNMP device. Without one, SNMP requestors over UDP sockets
+        // whose replies are decoded on the controller's own worker threads.
+        SnmpChannelFactory snmpChannelFactory;
     };
 
     connectionStatus(Platform& platform, Settings& settings, MainInterface& mainInterface, Options options);
@@ -101,6 +107,8 @@ public:
     ColorThemeEditor& colorThemeEditor() { return *colorThemeEditor_; }
     // UPnP router monitoring (the UPnP router sampler).
     KZ_UPnP_Manager& upnpManager() { return *upnpManager_; }
+    // SNMP router monitoring.
+    KZ_SNMP_Manager& snmpManager() { return *snmpManager_; }
 
     // --- Application events ---------------------------------------------------------------------
     void applicationDidFinishLaunching();  // schedules startupTasks 0.1 s later
@@ -256,6 +264,7 @@ public:
 private:
     class HistorySessionHost;
     class MonitorHost;
+    class SnmpHost;
 
     void readSettings();
     void readGraphAndStatusItemSettings();
@@ -284,6 +293,10 @@ private:
     std::unique_ptr<ColorThemeEditor> colorThemeEditor_;
     std::unique_ptr<UPnPControllerHost> upnpHost_;
     std::unique_ptr<KZ_UPnP_Manager> upnpManager_;
+    // SNMP replies are decoded here; the manager goes before the pool and the traffic monitor.
+    std::unique_ptr<WorkerPool> snmpDecodePool_;
+    std::unique_ptr<SnmpHost> snmpHost_;
+    std::unique_ptr<KZ_SNMP_Manager> snmpManager_;
     std::optional<Date> lastWakeDate_;
     bool startupFinished_ = false;
     std::unique_ptr<Timer> startupTimer_;

@@ -10,6 +10,7 @@
 #include "program/StartBanner.h"
 #include "program/SystemPlatform.h"
 #include "program/UnixSignalWatcher.h"
+#include "snmp/SNMP_Interface.h"
 #include "urlmonitor/urlTester.h"
 
 #ifndef VANTOREL_VERSION
@@ -25,12 +26,14 @@ HeadlessProgram::HeadlessProgram(Platform& platform, Settings& settings, connect
 {
     controller_.urlMonitors().setLogListener(this);
     controller_.upnpManager().setEventListener(this);
+    controller_.snmpManager().setListener(this);
 }
 
 // The writer goes before the controller and its monitors.
 HeadlessProgram::~HeadlessProgram()
 {
     controller_.upnpManager().setEventListener(nullptr);
+    controller_.snmpManager().setListener(nullptr);
     controller_.urlMonitors().setLogListener(nullptr);
 }
 
@@ -63,6 +66,20 @@ void HeadlessProgram::monitorOutageLogged(const urlTester& monitor, const std::s
 }
 
 void HeadlessProgram::routerEventLogged(const std::string& text) { writer_.write("router", text); }
+void HeadlessProgram::routerStatusLine(const std::string& text)
+{
+    if (!text.empty()) writer_.write("router", text);
+}
+
+void HeadlessProgram::routerInterfaceStatusChanged(const SNMP_Interface& row)
+{
+    writer_.write("router", "[" + row.ip_InterfaceNumber() + "] " + row.userVisibleStatusString());
+}
+
+void HeadlessProgram::routerDeviceForgotten(const std::string& ipAddress, const std::string& reason)
+{
+    writer_.write("router", "[" + ipAddress + "] Dropped: " + reason);
+}
 
 int HeadlessProgram::run(const CommandLine& options, int argc, char** argv)
 {

@@ -9,14 +9,16 @@
 #include "program/CommandLine.h"
 #include "program/HeadlessLogWriter.h"
 #include "upnp/UPnPManagerHost.h"
+#include "snmp/SnmpManagerHost.h"
 #include "urlmonitor/URLMonitorLogListener.h"
 
 namespace vantorel {
 
 // The program without windows: the controller with its monitoring, its activity, outage and status
-// lines and its URL Monitors' log lines on standard output, questions answered by policy.
+// lines, its URL Monitors' and its SNMP devices' log lines on standard output, questions answered by policy.
 class HeadlessProgram final : public HeadlessMainInterface,
                               public URLMonitorLogListener,
+                              public RouterMonitorListener,
                               public UPnPEventListener {
 public:
     HeadlessProgram(Platform& platform, Settings& settings, connectionStatus::Options options, std::FILE* out);
@@ -44,6 +46,10 @@ public:
 
     // UPnPEventListener
     void routerEventLogged(const std::string& text) override;
+    // RouterMonitorListener
+    void routerStatusLine(const std::string& text) override;
+    void routerInterfaceStatusChanged(const SNMP_Interface& row) override;
+    void routerDeviceForgotten(const std::string& ipAddress, const std::string& reason) override;
 
 private:
     const Files& files_;
