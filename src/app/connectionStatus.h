@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "alerts/Announcer.h"
@@ -15,6 +16,7 @@
 #include "app/NetworkHistorySession.h"
 #include "app/PreferencesView.h"
 #include "app/Settings.h"
+#include "app/StatusItem.h"
 #include "app/StatusLightFlicker.h"
 #include "base/Date.h"
 #include "base/ObserverList.h"
@@ -95,6 +97,10 @@ public:
     // The colour theme store every window draws from, and the editor of its themes.
     ZOColorTheme& colorThemes() { return *colorThemes_; }
     ColorThemeEditor& colorThemeEditor() { return *colorThemeEditor_; }
+    // The menu-bar status item; its view is attached by the program with windows.
+    StatusItem& statusItem() { return statusItem_; }
+    // Menu action: hides or shows the status item.
+    void toggleStatusMenu();
 
     // --- Application events ---------------------------------------------------------------------
     void applicationDidFinishLaunching();  // schedules startupTasks 0.1 s later
@@ -222,6 +228,10 @@ public:
     void markHistoryGraphNeedsDisplay() override { mainInterface_.markRealtimeGraphNeedsDisplay(); }
     void markRealtimeGraphNeedsDisplay() override { mainInterface_.markRealtimeGraphNeedsDisplay(); }
     std::int64_t selectedHistoryLengthTag() override;
+    void drawSpeedInStatusItemWithFirstString(std::string_view firstString, std::string_view secondString) override
+    {
+        statusItem_.drawSpeedInStatusItemWithFirstString(firstString, secondString);
+    }
 
     static constexpr const char* kSupportAddress = "support@vantorel.example";
     static constexpr const char* kTutorialVideoUrl = "https://vantorel.example/videos/getting-started";
@@ -269,6 +279,7 @@ private:
     OutageLog outageLog_;
     Announcer announcer_;
     StatusLightFlicker flicker_;
+    StatusItem statusItem_;
     std::unique_ptr<connectionTester> connectionTestCenter_;
     std::unique_ptr<ConnectionStateMachine> stateMachine_;
     std::unique_ptr<TrafficMonitor> traffic_;
