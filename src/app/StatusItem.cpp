@@ -49,10 +49,9 @@ void StatusItem::newStatusItem()
 void StatusItem::calculateStatusItemProperties()
 {
     if (!view_) return;
-    layout_ = vantorel::calculateStatusItemProperties(settings_.integer(Setting::statusItemDrawingStyle),
-                                                      systemDarkModeState_,
-                                                      settings_.boolean(Setting::invertStatusItemTextColor),
-                                                      view_->menuBarHeight(), measure());
+    layout_ = vantorel::calculateStatusItemProperties(
+        settings_.integer(Setting::statusItemDrawingStyle), systemDarkModeState_,
+        settings_.boolean(Setting::invertStatusItemTextColor), view_->menuBarHeight(), measure());
 }
 
 void StatusItem::createStatusItemImageBuffer()
@@ -85,7 +84,8 @@ void StatusItem::darkModeChanged(ColorScheme scheme)
     if (dark == systemDarkModeState_) return;
     systemDarkModeState_ = dark;
     if (!statusMenuState_ || !image_ || !view_) return;
-    layout_.textColor = statusItemTextColor(systemDarkModeState_, settings_.boolean(Setting::invertStatusItemTextColor));
+    layout_.textColor =
+        statusItemTextColor(systemDarkModeState_, settings_.boolean(Setting::invertStatusItemTextColor));
     image_->textColor = layout_.textColor;
     drawStatusItemIndicatorForState(indicatorState_);
 }

@@ -33,8 +33,8 @@ StatusItemLayout calculateStatusItemProperties(std::int64_t style, bool darkAppe
     layout.maxTextSize = measure(layout.font, kWidestSpeedText);
     layout.marginWidth = 1.0;
     const double text = layout.maxTextSize.width;
-    layout.width = style == kStatusItemNarrowStyle ? text + layout.menubarHeight + 1.0
-                                                   : 2.0 * text + layout.menubarHeight + 2.0;
+    layout.width =
+        style == kStatusItemNarrowStyle ? text + layout.menubarHeight + 1.0 : 2.0 * text + layout.menubarHeight + 2.0;
     return layout;
 }
 
@@ -42,16 +42,12 @@ std::optional<RgbaColor> statusLightColor(ConnectionState state)
 {
     switch (state) {
     case ConnectionState::Testing:
-    case ConnectionState::TestingDNS:
-        return kStatusLightYellow;
+    case ConnectionState::TestingDNS: return kStatusLightYellow;
     case ConnectionState::DNSOutage:
-    case ConnectionState::ConnectionOutage:
-        return kStatusLightRed;
-    case ConnectionState::NotTesting:
-        return std::nullopt;
+    case ConnectionState::ConnectionOutage: return kStatusLightRed;
+    case ConnectionState::NotTesting: return std::nullopt;
     case ConnectionState::Up:
-    case ConnectionState::IPTrafficOnly:
-        break;
+    case ConnectionState::IPTrafficOnly: break;
     }
     return kStatusLightGreen;  // also any number outside the known states
 }
@@ -78,15 +74,16 @@ std::vector<StatusItemText> placeSpeedTexts(const StatusItemLayout& layout, std:
         // further left.
         const double secondX = layout.width - secondSize.width;
         const double firstX = layout.width - firstSize.width - layout.maxTextSize.width - layout.marginWidth;
-        texts.push_back({std::string(first),
-                         fromBottomLeft(height, firstX, (height - firstSize.height) / 2.0 + 1.0, firstSize)});
+        texts.push_back(
+            {std::string(first), fromBottomLeft(height, firstX, (height - firstSize.height) / 2.0 + 1.0, firstSize)});
         texts.push_back({std::string(second),
                          fromBottomLeft(height, secondX, (height - secondSize.height) / 2.0 + 1.0, secondSize)});
     } else {
-        texts.push_back({std::string(first), fromBottomLeft(height, layout.width - firstSize.width,
-                                                            height / 2.0 - layout.maxTextSize.height + 2.0, firstSize)});
         texts.push_back(
-            {std::string(second), fromBottomLeft(height, layout.width - secondSize.width, height / 2.0 - 1.0, secondSize)});
+            {std::string(first), fromBottomLeft(height, layout.width - firstSize.width,
+                                                height / 2.0 - layout.maxTextSize.height + 2.0, firstSize)});
+        texts.push_back({std::string(second),
+                         fromBottomLeft(height, layout.width - secondSize.width, height / 2.0 - 1.0, secondSize)});
     }
     return texts;
 }

@@ -24,7 +24,8 @@ TEST(StatusItemLayoutTest, WidthIsOneTextAndTheBarHeightInTheNarrowStyleAndTwoTe
     };
     for (const Case& c : {Case{0, 22, 63, 22}, Case{1, 22, 104, 22}, Case{2, 22, 104, 22}, Case{-7, 22, 104, 22},
                           Case{0, 0, 63, 22}, Case{0, 24, 65, 24}, Case{1, 30, 112, 30}}) {
-        const StatusItemLayout layout = calculateStatusItemProperties(c.style, false, false, c.reportedHeight, measure40);
+        const StatusItemLayout layout =
+            calculateStatusItemProperties(c.style, false, false, c.reportedHeight, measure40);
         EXPECT_DOUBLE_EQ(layout.width, c.width) << "style " << c.style << ", bar " << c.reportedHeight;
         EXPECT_DOUBLE_EQ(layout.menubarHeight, c.height) << "style " << c.style << ", bar " << c.reportedHeight;
         EXPECT_DOUBLE_EQ(layout.marginWidth, 1.0);
