@@ -83,7 +83,11 @@ void TrayStatusItem::removeStatusItem()
 void TrayStatusItem::showStatusItemImage(const StatusItemImage& image)
 {
     if (!trayIcon_) return;
-    image_ = renderStatusItemImage(image, trayMenu_->devicePixelRatioF());
+    QImage painted = renderStatusItemImage(image, trayMenu_->devicePixelRatioF());
+    // Most samples repeat the texts; an unchanged image is not sent to the tray again.
+    if (painted == image_ && !trayIcon_->icon().isNull()) return;
+    image_ = std::move(painted);
+    ++iconUpdates_;
     trayIcon_->setIcon(QIcon(QPixmap::fromImage(image_)));
     if (trayAvailable_ && !trayIcon_->isVisible()) trayIcon_->show();
 }

@@ -44,6 +44,8 @@ public:
     QSystemTrayIcon* trayIcon() const { return trayIcon_.get(); }
     QMenu* trayMenu() const { return trayMenu_.get(); }
     const QImage& image() const { return image_; }
+    // How often the tray was given a new image.
+    int iconUpdates() const { return iconUpdates_; }
     QAction* toggleAction() const { return toggleAction_; }
     const StatusMenuMirror& panelMirror() const { return *panelMirror_; }
 
@@ -65,6 +67,7 @@ private:
     StatusMenuMirror* trayMirror_ = nullptr;  // owned by the tray menu
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
     QImage image_;
+    int iconUpdates_ = 0;
 };
 
 }  // namespace vantorel

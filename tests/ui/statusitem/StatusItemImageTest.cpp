@@ -162,6 +162,18 @@ TEST(StatusItemImageTest, State5LeavesTheLightAreaEmptyAndState6DrawsItGreen)
     EXPECT_EQ(f.view.image().pixelColor(light.center()), QColor::fromRgbF(0.494f, 0.945f, 0.173f).rgb());
 }
 
+TEST(StatusItemImageTest, TheTrayGetsANewImageOnlyWhenTheDrawingChanges)
+{
+    ItemFixture f(0, ColorScheme::Dark, false);
+    f.item.drawSpeedInStatusItemWithFirstString("1Kb↓", "0Kb↑");
+    const int afterFirst = f.view.iconUpdates();
+    for (int i = 0; i < 5; ++i) f.item.drawSpeedInStatusItemWithFirstString("1Kb↓", "0Kb↑");
+    f.item.drawStatusItemIndicatorForState(ConnectionState::NotTesting);  // already so
+    EXPECT_EQ(f.view.iconUpdates(), afterFirst);
+    f.item.drawSpeedInStatusItemWithFirstString("2Kb↓", "0Kb↑");
+    EXPECT_EQ(f.view.iconUpdates(), afterFirst + 1);
+}
+
 TEST(StatusItemImageTest, HidingAndShowingMakesANewTrayIconWhoseMenuListsEveryInterface)
 {
     ItemFixture f(0, ColorScheme::Dark, false);
