@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
+#include <climits>
 #include <gtest/gtest.h>
 
 #include "app/StatusItem.h"
@@ -47,10 +49,13 @@ bool near(QColor actual, QColor wanted, int tolerance = 2)
 
 QRect pixelsOf(const StatusItemRect& r) { return QRectF(r.x, r.y, r.width, r.height).toAlignedRect(); }
 
-// Opaque pixels of the text colour inside `area`, and any opaque pixel of another colour there.
+// Inked pixels of the text colour inside `area`, and any inked pixel of another colour there.
 struct InkCount {
     int textColour = 0;
     int otherColour = 0;
+    int left = INT_MAX;  // the columns the text colour reaches
+    int right = INT_MIN;
+    int top = INT_MAX;  // the highest row the text colour reaches
 };
 InkCount inkIn(const QImage& image, const QRect& area, QColor textColour)
 {
@@ -58,10 +63,15 @@ InkCount inkIn(const QImage& image, const QRect& area, QColor textColour)
     for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y) {
         for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (pixel.alpha() < 250) continue;  // edges of antialiased glyphs
-            if (near(pixel, textColour, 8))
+            // Half-covered edge pixels count too: thin strokes such as the arrows have few others.
+            if (pixel.alpha() < 128) continue;
+            textColour.setAlpha(pixel.alpha());
+            if (near(pixel, textColour, 8)) {
                 ++count.textColour;
-            else
+                count.left = std::min(count.left, x);
+                count.right = std::max(count.right, x);
+                count.top = std::min(count.top, y);
+            } else
                 ++count.otherColour;
         }
     }
@@ -106,7 +116,7 @@ TEST(StatusItemImageTest, TextsAndLightArePaintedWhereAndInTheColourTheLayoutSay
         SCOPED_TRACE(c.name);
         ItemFixture f(c.style, c.scheme, c.invert);
         f.item.drawStatusItemIndicatorForState(ConnectionState::ConnectionOutage);
-        f.item.drawSpeedInStatusItemWithFirstString("888Mb↓", "888Mb↑");
+        f.item.drawSpeedInStatusItemWithFirstString("888Mb↓", "7Kb↑");
         const QImage& image = f.view.image();
         saveScreenshot(image, c.name);
         const StatusItemImage& model = *f.item.image();
@@ -128,6 +138,13 @@ TEST(StatusItemImageTest, TextsAndLightArePaintedWhereAndInTheColourTheLayoutSay
             const InkCount ink = inkIn(image, pixelsOf(text.rect), expected(c.textColour));
             EXPECT_GT(ink.textColour, 8) << text.text;
             EXPECT_EQ(ink.otherColour, 0) << text.text;
+            // The ink spans the measured box, give or take the glyphs' side bearings.
+            const QRect box = pixelsOf(text.rect);
+            EXPECT_LE(ink.left - box.left(), 2) << text.text;
+            EXPECT_LE(box.right() - ink.right, 3) << text.text;
+            // The digits reach cap height above the baseline, one ascent below the box's top.
+            const QFontMetricsF metrics(statusItemFont(model.font), &image);
+            EXPECT_NEAR(ink.top, text.rect.y + metrics.ascent() - metrics.capHeight(), 1.5) << text.text;
             QPainter clear(&rest);
             clear.setCompositionMode(QPainter::CompositionMode_Clear);
             clear.fillRect(pixelsOf(text.rect).adjusted(-1, -1, 1, 1), Qt::transparent);
