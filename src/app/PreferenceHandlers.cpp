@@ -171,11 +171,13 @@ void connectionStatus::handleAutosaveCheckboxButton(bool on)
 void connectionStatus::handleStatusItemSizePopup(std::int64_t tag)
 {
     settings_.setInteger(Setting::statusItemDrawingStyle, tag);
+    statusItem_.statusItemSettingsChanged();
 }
 
 void connectionStatus::handleInvertStatusItemTextCheckbox(bool on)
 {
     settings_.setBoolean(Setting::invertStatusItemTextColor, on);
+    statusItem_.statusItemSettingsChanged();
 }
 
 void connectionStatus::handleClippingSampleThreshholdPopup(std::int64_t tag)

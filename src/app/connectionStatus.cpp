@@ -148,6 +148,7 @@ connectionStatus::connectionStatus(Platform& platform, Settings& settings, MainI
       flicker_(platform.runLoop, {[this](const std::string& image) { mainInterface_.showStatusImage(image); },
                                   [this] { return stateMachine_->networkOutageDeclared; },
                                   [this] { return static_cast<int>(stateMachine_->networkTestingState); }}),
+      statusItem_(settings, platform.appearance.colorScheme()),
       connectionTestCenter_(
           std::make_unique<connectionTester>(platform, settings, activityLog_, this, options_.pingEngineFactory)),
       stateMachine_(
@@ -180,7 +181,10 @@ connectionStatus::connectionStatus(Platform& platform, Settings& settings, MainI
         std::make_unique<ZOColorTheme>(std::move(themeFolders), settings_, platform_.appearance.colorScheme());
     colorThemeEditor_ =
         std::make_unique<ColorThemeEditor>(*colorThemes_, settings_, platform_.runLoop, platform_.dialogs, platform_.log);
-    platform_.appearance.setChangeHandler([this](ColorScheme scheme) { colorThemes_->desktopSchemeChanged(scheme); });
+    platform_.appearance.setChangeHandler([this](ColorScheme scheme) {
+        colorThemes_->desktopSchemeChanged(scheme);
+        statusItem_.darkModeChanged(scheme);
+    });
     outageLog_.setObserver([this](const OutageLogEntry* added) { mainInterface_.outageLogChanged(outageLog_, added); });
     // The manager applies the stored device properties to the manual devices it loads now.
     traffic_->userAssignedDevicePropertiesDict = settings_.userAssignedDeviceProperties();
@@ -273,7 +277,15 @@ void connectionStatus::readGraphAndStatusItemSettings()
 {
     launchCountAtStartup = settings_.integer(Setting::totalAppLaunches);
     settings_.setInteger(Setting::totalAppLaunches, launchCountAtStartup + 1);
-    traffic_->parameters.statusMenuState = settings_.boolean(Setting::statusMenuState);
+    statusItem_.readStatusMenuState();
+    traffic_->parameters.statusMenuState = statusItem_.statusMenuState();
+}
+
+void connectionStatus::toggleStatusMenu()
+{
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
+    statusItem_.toggleStatusMenu();
+    traffic_->parameters.statusMenuState = statusItem_.statusMenuState();
 }
 
 void connectionStatus::readHistoryBufferSettings()
@@ -392,6 +404,7 @@ void connectionStatus::logOutageEvent(pl::Dict event)
 void connectionStatus::showConnectionState(const ConnectionStateDisplay& display)
 {
     mainInterface_.showConnectionState(display);
+    statusItem_.drawStatusItemIndicatorForState(display.indicator);
     connectionObservers_.notify([&](ConnectionObserver& observer) { observer.connectionStateShown(display.state); });
 }
 

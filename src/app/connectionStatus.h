@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "alerts/Announcer.h"
@@ -15,6 +16,7 @@
 #include "app/NetworkHistorySession.h"
 #include "app/PreferencesView.h"
 #include "app/Settings.h"
+#include "app/StatusItem.h"
 #include "app/StatusLightFlicker.h"
 #include "app/UPnPControllerHost.h"
 #include "base/Date.h"
@@ -109,6 +111,10 @@ public:
     KZ_UPnP_Manager& upnpManager() { return *upnpManager_; }
     // SNMP router monitoring.
     KZ_SNMP_Manager& snmpManager() { return *snmpManager_; }
+    // The menu-bar status item; its view is attached by the program with windows.
+    StatusItem& statusItem() { return statusItem_; }
+    // Menu action: hides or shows the status item.
+    void toggleStatusMenu();
 
     // --- Application events ---------------------------------------------------------------------
     void applicationDidFinishLaunching();  // schedules startupTasks 0.1 s later
@@ -236,6 +242,10 @@ public:
     void markHistoryGraphNeedsDisplay() override { mainInterface_.markRealtimeGraphNeedsDisplay(); }
     void markRealtimeGraphNeedsDisplay() override { mainInterface_.markRealtimeGraphNeedsDisplay(); }
     std::int64_t selectedHistoryLengthTag() override;
+    void drawSpeedInStatusItemWithFirstString(std::string_view firstString, std::string_view secondString) override
+    {
+        statusItem_.drawSpeedInStatusItemWithFirstString(firstString, secondString);
+    }
 
     static constexpr const char* kSupportAddress = "support@vantorel.example";
     static constexpr const char* kTutorialVideoUrl = "https://vantorel.example/videos/getting-started";
@@ -284,6 +294,7 @@ private:
     OutageLog outageLog_;
     Announcer announcer_;
     StatusLightFlicker flicker_;
+    StatusItem statusItem_;
     std::unique_ptr<connectionTester> connectionTestCenter_;
     std::unique_ptr<ConnectionStateMachine> stateMachine_;
     std::unique_ptr<TrafficMonitor> traffic_;

@@ -33,7 +33,7 @@ private:
 }  // namespace
 
 DesktopShell::DesktopShell(Platform& platform, Settings& settings, connectionStatus::Options options,
-                           std::function<void()> quitApplication)
+                           std::function<void()> quitApplication, bool trayAvailable)
     : settings_(settings), quitApplication_(std::move(quitApplication)),
       controller_(platform, settings, *this, std::move(options)),
       panel_(panelActions(), controller_.colorThemes())
@@ -54,11 +54,30 @@ DesktopShell::DesktopShell(Platform& platform, Settings& settings, connectionSta
     // Beside Preferences, the first item.
     optionsMenu.insertAction(optionsMenu.actions().value(1), themes);
     themeChanges_ = controller_.colorThemes().addChangeListener([this] { updateUIColors(); });
+    attachStatusItem(trayAvailable);
+}
+
+void DesktopShell::attachStatusItem(bool trayAvailable)
+{
+    TrafficMonitor& traffic = controller_.traffic();
+    trayItem_ = std::make_unique<TrayStatusItem>(
+        traffic.statusMenu(), *panel_.statusItemMenu(), trayAvailable,
+        TrayStatusItem::Actions{
+            .chooseInterface = [this](std::int64_t tag) { controller_.traffic().chooseNICforStatusMenu(tag); },
+            .toggleStatusItem = [this] { controller_.toggleStatusMenu(); },
+            .showStatusPanel = [this] { showNetworkStatusPanel(); },
+            .quit = [this] { quit(); }});
+    traffic.statusMenu().onChange = [this] { trayItem_->statusMenuChanged(); };
+    // Without a tray nothing is drawn; the panel's menu still chooses the displayed interface.
+    if (trayAvailable) controller_.statusItem().setView(trayItem_.get());
 }
 
 DesktopShell::~DesktopShell()
 {
     controller_.setPreferencesView(nullptr);
+    controller_.statusItem().setView(nullptr);
+    controller_.traffic().statusMenu().onChange = nullptr;
+    trayItem_.reset();
     themeChanges_.reset();
     themeEditorWindow_.reset();
     urlMonitorWindows_.reset();

@@ -10,6 +10,7 @@
 #include "ui/ActivityWindow.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/StatusPanel.h"
+#include "ui/statusitem/TrayStatusItem.h"
 #include "ui/urlmonitor/URLMonitorWindows.h"
 
 namespace vantorel {
@@ -21,9 +22,10 @@ class GeneralPreferencesTab;
 // and the activity window around it, and is the controller's view of them. Main thread only.
 class DesktopShell final : public MainInterface {
 public:
-    // `quitApplication` ends the event loop once the quit sequence has run.
+    // `quitApplication` ends the event loop once the quit sequence has run; `trayAvailable` says
+    // whether the desktop has a tray for the status item.
     DesktopShell(Platform& platform, Settings& settings, connectionStatus::Options options,
-                 std::function<void()> quitApplication);
+                 std::function<void()> quitApplication, bool trayAvailable = TrayStatusItem::desktopHasTray());
     ~DesktopShell() override;
     DesktopShell(const DesktopShell&) = delete;
     DesktopShell& operator=(const DesktopShell&) = delete;
@@ -45,6 +47,7 @@ public:
     void showColorThemeEditor();
     ColorThemeEditorWindow* colorThemeEditorWindow() const { return themeEditorWindow_.get(); }
     ActivityWindow* activityWindow() const { return activityWindow_.get(); }
+    TrayStatusItem& trayStatusItem() { return *trayItem_; }
 
     // MainInterface
     void enableFullInterface() override;
@@ -64,9 +67,10 @@ public:
 private:
     StatusPanel::Actions panelActions();
     // Without a tray item a closed status panel would leave a process with no window and no way
-    // back, so closing it quits. The tray item, once there is one, keeps the program running.
-    bool hasTrayItem() const { return false; }
+    // back, so closing it quits. A shown tray item keeps the program running.
+    bool hasTrayItem() const { return trayItem_->trayIcon() != nullptr; }
     void statusPanelClosed();
+    void attachStatusItem(bool trayAvailable);
     void showActivityWindow();
     void showAnnouncementChecks();
     // Every themed view takes the selected theme's colours; the outage log is rebuilt in them.
@@ -82,6 +86,7 @@ private:
     GeneralPreferencesTab* generalTab_ = nullptr;  // owned by the preferences window
     std::unique_ptr<ActivityWindow> activityWindow_;
     std::unique_ptr<ColorThemeEditorWindow> themeEditorWindow_;
+    std::unique_ptr<TrayStatusItem> trayItem_;
     ZOColorTheme::Subscription themeChanges_;
     bool quitting_ = false;
 };

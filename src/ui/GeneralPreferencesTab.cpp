@@ -100,7 +100,7 @@ GeneralPreferencesTab::GeneralPreferencesTab(connectionStatus& controller, QWidg
     form->addRow("", autosave_);
 
     form->addRow("Status item:",
-                 addPopup(P::StatusItemStyle, {{"Speeds", 0}, {"Speeds and light", 1}, {"Light only", 2}},
+                 addPopup(P::StatusItemStyle, {{"Two lines", 0}, {"One line", 1}, {"Two lines, wide", 2}},
                           [&c](std::int64_t tag) { c.handleStatusItemSizePopup(tag); }));
     invertText_ = new QCheckBox("Invert the status item's text colour", this);
     connect(invertText_, &QCheckBox::toggled, this, [&c](bool on) { c.handleInvertStatusItemTextCheckbox(on); });

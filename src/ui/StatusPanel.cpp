@@ -186,6 +186,8 @@ void StatusPanel::buildMenus()
     pingSoundsAction_ = optionsMenu_->addAction("Ping Sounds", this, call(actions_.togglePingSounds));
     for (QAction* action : {announceAction_, webSoundsAction_, pingSoundsAction_}) action->setCheckable(true);
 
+    statusItemMenu_ = menuBar()->addMenu("Status Item");
+
     windowMenu_ = menuBar()->addMenu("Window");
     windowMenu_->addAction("Network Status", this, [this] {
         show();

@@ -61,6 +61,8 @@ public:
     // Takes the theme's colours again; the outage log's text is redrawn by its owner.
     void applyColors();
     QMenu* windowMenu() const { return windowMenu_; }
+    // The status item's menu: showing it, and the displayed interface.
+    QMenu* statusItemMenu() const { return statusItemMenu_; }
 
     // The default frame: 585 high, as wide as the larger of 900 and half the screen, against the
     // screen's right edge, keeping the vertical position.
@@ -90,6 +92,7 @@ private:
     QMenu* fileMenu_ = nullptr;
     QMenu* optionsMenu_ = nullptr;
     QMenu* windowMenu_ = nullptr;
+    QMenu* statusItemMenu_ = nullptr;
     QAction* autoScrollAction_ = nullptr;
     bool placed_ = false;
     bool firstMoveSeen_ = false;

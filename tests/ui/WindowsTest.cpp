@@ -36,7 +36,7 @@ TEST(WindowsTest, StatusPanelRendersWithItsMenus)
     StatusPanel panel({}, colors);
     QStringList menus;
     for (QAction* action : panel.menuBar()->actions()) menus << action->text();
-    EXPECT_EQ(menus, (QStringList{"File", "Options", "Window", "Help"}));
+    EXPECT_EQ(menus, (QStringList{"File", "Options", "Status Item", "Window", "Help"}));
     panel.place(std::nullopt);
     OutageLog log([] { return Date(0); });
     log.connectionOutageLogEntryForEvent({{"logEntryType", 1}, {"testingStartDate", Date(0)}});
