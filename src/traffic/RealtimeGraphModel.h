@@ -34,8 +34,8 @@ RealtimeStripLayout layoutRealtimeStrips(std::size_t count, double viewWidth, do
 // The scrolling state of the real-time graph (the controller's variables).
 struct RealtimeGraphState {
     double realtimeGraphScrollPercentage = 0;  // 0 = top, 1 = bottom
-    std::int64_t realTimeScrollMode = 2;  // 2 = down, 1 = up
-    double nextRealtimeGraphPercentScrollTarget = 1.0;
+    std::int64_t realTimeScrollMode = 0;  // 2 = down, 1 = up, 0 before the first start
+    double nextRealtimeGraphPercentScrollTarget = 0;
     bool realTimeGraphScrolled = false;  // the click areas must be rebuilt
     double sliderValue() const { return 100.0 - 100.0 * realtimeGraphScrollPercentage; }
 };
