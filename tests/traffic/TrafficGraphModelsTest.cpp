@@ -117,6 +117,7 @@ TEST(RealtimeScrolling, AutomaticScrollingPausesAtEachStageOnTheWayDown)
     EXPECT_DOUBLE_EQ(five[3], 1.0);
     // Started from the menu the first run goes to the bottom without stopping.
     RealtimeGraphState menu;
+    menu.realTimeScrollMode = 2;
     menu.nextRealtimeGraphPercentScrollTarget = 1.0;
     int moves = 0;
     while (autoScrollRealtimeGraphsStep(menu, 4).delay != kAutoScrollPause) ++moves;
