@@ -104,6 +104,7 @@ void URLMonitorWindow::applyColors()
     applyWindowColors();
     activityLog_->applyColors();
     outageLog_->applyColors();
+    graphPanel_->view()->update();
     refresh();
 }
 
