@@ -323,7 +323,7 @@ void connectionStatus::startRealtimeScrollTimer()
     if (on) {
         realtimeScrollTimer_ =
             platform_.runLoop.scheduleTimer(kFirstAutoScrollDelay, false, [this] { autoScrollRealtimeGraphs(); });
-        realTimeScrollMode = 2;
+        realtimeGraph.realTimeScrollMode = 2;
     }
     mainInterface_.showAutoScrollRealtimeGraphs(on);
 }
@@ -391,7 +391,28 @@ void connectionStatus::getSamplesFromNetworkDevices()
     initiateNetworkSampling();
 }
 
-void connectionStatus::autoScrollRealtimeGraphs() { realtimeScrollTimer_.reset(); }
+void connectionStatus::autoScrollRealtimeGraphs()
+{
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
+    const AutoScrollStep step = autoScrollRealtimeGraphsStep(realtimeGraph, traffic_->realtimeDisplaySamplesDict.size());
+    if (step.redraw) mainInterface_.markRealtimeGraphNeedsDisplay();
+    realtimeScrollTimer_ = platform_.runLoop.scheduleTimer(step.delay, false, [this] { autoScrollRealtimeGraphs(); });
+}
+
+void connectionStatus::toggleAutoScrollRealtimeGraphs()
+{
+    VANTOREL_ASSERT_MAIN_THREAD(platform_.runLoop);
+    const bool running = hasRealtimeScrollTimer();
+    if (running) {
+        realtimeScrollTimer_.reset();
+    } else {
+        realtimeGraph.realTimeScrollMode = 2;
+        realtimeGraph.nextRealtimeGraphPercentScrollTarget = 1.0;
+        autoScrollRealtimeGraphs();
+    }
+    settings_.setBoolean(Setting::autoScrollRealtimeGraphs, !running);
+    mainInterface_.showAutoScrollRealtimeGraphs(!running);
+}
 
 void connectionStatus::logOutageEvent(pl::Dict event)
 {

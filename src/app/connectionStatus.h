@@ -32,6 +32,7 @@
 #include "plist/Value.h"
 #include "themes/ColorThemeEditor.h"
 #include "themes/ZOColorTheme.h"
+#include "traffic/RealtimeGraphModel.h"
 #include "traffic/TrafficMonitor.h"
 #include "upnp/KZ_UPnP_Manager.h"
 #include "snmp/KZ_SNMP_Manager.h"
@@ -126,7 +127,10 @@ public:
     // Sampling and timers.
     void initiateNetworkSampling();
     void getSamplesFromNetworkDevices();
+    // One step of the real-time graphs' automatic scrolling; each step arms the next.
     void autoScrollRealtimeGraphs();
+    // The menu item: stops a running chain, or starts one going down at once; stores the choice.
+    void toggleAutoScrollRealtimeGraphs();
 
     // Sleep and wake.
     void receiveSleepNote(Date when);
@@ -256,7 +260,8 @@ public:
     std::optional<Date> sleepDate;
     pl::Array sleepWakeTimes;
     double routerDiscoveryInterval = 120.0;
-    std::int64_t realTimeScrollMode = 0;
+    // The real-time graphs' scroll position and automatic scrolling.
+    RealtimeGraphState realtimeGraph;
     // Security-scoped bookmarks do not exist on this platform; the autosave folder is kept as a path.
     bool securityScopedBookMarksPresentOnSystem = false;
     bool userEverChoseQuit = false;

@@ -92,7 +92,7 @@ StatusPanel::Actions DesktopShell::panelActions()
         .emailTechSupport = [this] { controller_.emailTechSupport(); },
         .launchTutorialVideo = [this] { controller_.launchTutorialVideo(); },
         .quit = [this] { quit(); },
-        .setAutoScrollRealtimeGraphs = {},
+        .setAutoScrollRealtimeGraphs = [this](bool) { controller_.toggleAutoScrollRealtimeGraphs(); },
         .frameMoved =
             [this](const std::string& frame) { settings_.setString(Setting::NetworkStatusPanelLocation, frame); },
         .exportOutageLog = [this] { controller_.exportNetworkOutageLog(); },

@@ -259,6 +259,9 @@ public:
     const std::vector<URLMonitorLogEntry>& activityLog() const { return activityLog_; }
     void activityLogEntry(const std::string& text, const std::string& colorName);
     void activityLogEntryWithAttributedString(const URLMonitorStyledText& text);
+    bool use12HourTimeFormat() const { return context_.host.use12HourTimeFormat(); }
+    // The main run loop the monitor's timers run on, for the parts of its window that time things.
+    RunLoop& runLoop() const { return context_.runLoop; }
     // The styled text of one sample, as the activity log and the graph show it.
     URLMonitorStyledText generateDisplayAttriStringForSampleIndex(std::size_t index) const;
     bool hasRetestTimer() const { return postTimer_ != nullptr; }

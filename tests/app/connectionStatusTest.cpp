@@ -120,7 +120,7 @@ TEST_F(ConnectionStatusTest, EmptyStoreGivesEveryDefaultAndOffersTheManual)
     EXPECT_EQ(c->traffic().parameters.hgSampleBufferIncrementSize, 10000);
     EXPECT_EQ(c->maxNICsToSave(), 3);
     EXPECT_EQ(c->traffic().parameters.numberOfEmptySamplesUntilDeviceExpires, 1000);
-    EXPECT_EQ(c->realTimeScrollMode, 2);
+    EXPECT_EQ(c->realtimeGraph.realTimeScrollMode, 2);
     EXPECT_FALSE(c->securityScopedBookMarksPresentOnSystem);
 
     ASSERT_EQ(env.dialogs.alerts.size(), 1u);
@@ -205,7 +205,7 @@ TEST_F(ConnectionStatusTest, AutoScrollTimerFollowsTheStoredSwitch)
     auto off = launch();
     EXPECT_FALSE(off->hasRealtimeScrollTimer());
     EXPECT_EQ(view.autoScrollShown, false);
-    EXPECT_EQ(off->realTimeScrollMode, 0);
+    EXPECT_EQ(off->realtimeGraph.realTimeScrollMode, 0);
 
     env.preferences.remove("autoScrollRealtimeGraphs");
     auto on = launch();
@@ -417,6 +417,38 @@ TEST(ConnectionStatusCollaborators, WithoutAnAlertSenderRestoreEmailsBecomeLogLi
     ASSERT_EQ(controller.networkState(), ConnectionState::ConnectionOutage);
     controller.reportGoodURLResponse();
     EXPECT_TRUE(env.log.contains("sendNetworkRestoreEmailsTo"));
+}
+
+TEST_F(ConnectionStatusTest, AutoScrollChainScrollsFourStripsInStagesAndTheMenuStopsAndRestartsIt)
+{
+    auto c = launch();
+    for (const char* key : {"en0", "en1", "en2", "en3"}) c->traffic().realtimeDisplaySamplesDict[key];
+    // The chain starts 10 s after launch; it pauses 5 s at the top, then goes down to a half.
+    env.runLoop.advance(14.5);
+    EXPECT_DOUBLE_EQ(c->realtimeGraph.realtimeGraphScrollPercentage, 0);
+    env.runLoop.advance(1.5);  // 17 steps of 0.03 s pass the half
+    EXPECT_NEAR(c->realtimeGraph.realtimeGraphScrollPercentage, 0.51, 1e-9);
+    env.runLoop.advance(3.5);  // paused there for 5 s
+    EXPECT_NEAR(c->realtimeGraph.realtimeGraphScrollPercentage, 0.51, 1e-9);
+    const int refreshes = view.graphRefreshes;
+    env.runLoop.advance(1.0);
+    EXPECT_GT(c->realtimeGraph.realtimeGraphScrollPercentage, 0.51);
+    EXPECT_GT(view.graphRefreshes, refreshes);
+
+    c->toggleAutoScrollRealtimeGraphs();
+    EXPECT_FALSE(c->hasRealtimeScrollTimer());
+    EXPECT_EQ(env.preferences.values["autoScrollRealtimeGraphs"], pl::Value("0"));
+    EXPECT_EQ(view.autoScrollShown, false);
+    const double stopped = c->realtimeGraph.realtimeGraphScrollPercentage;
+    env.runLoop.advance(30);
+    EXPECT_DOUBLE_EQ(c->realtimeGraph.realtimeGraphScrollPercentage, stopped);
+
+    c->toggleAutoScrollRealtimeGraphs();
+    EXPECT_TRUE(c->hasRealtimeScrollTimer());
+    EXPECT_EQ(env.preferences.values["autoScrollRealtimeGraphs"], pl::Value("1"));
+    EXPECT_EQ(view.autoScrollShown, true);
+    EXPECT_EQ(c->realtimeGraph.realTimeScrollMode, 2);
+    EXPECT_GT(c->realtimeGraph.realtimeGraphScrollPercentage, stopped);  // the first step ran at once
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/graphs/URLResponseGraphPanel.h"
 #include "ui/urlmonitor/RecentConfigurationsPopover.h"
 #include "ui/urlmonitor/ThemeColor.h"
 #include "ui/urlmonitor/URLMonitorLogView.h"
@@ -50,6 +51,9 @@ URLMonitorWindow::URLMonitorWindow(urlTester& monitor, RecentConfigurations& rec
     static_cast<QFrame*>(graphArea_)->setFrameShape(QFrame::StyledPanel);
     graphArea_->setMinimumHeight(160);
     graphArea_->setAutoFillBackground(true);
+    graphPanel_ = new URLResponseGraphPanel(monitor_, colors_, [this] { showOutageLog(); }, graphArea_);
+    graphPanel_->view()->monitorIsOpen = actions_.monitorIsOpen;
+    (new QVBoxLayout(graphArea_))->addWidget(graphPanel_);
     activityLog_ = new URLMonitorLogView(colors_, central);
     activityLog_->setObjectName("activityLog");
     outageLog_ = new URLMonitorLogView(colors_, central);
@@ -100,6 +104,7 @@ void URLMonitorWindow::applyColors()
     applyWindowColors();
     activityLog_->applyColors();
     outageLog_->applyColors();
+    graphPanel_->view()->update();
     refresh();
 }
 
@@ -223,6 +228,8 @@ QComboBox* URLMonitorWindow::addPopup(URLMonitorPopup popup, void (urlTester::*a
     connect(combo, &QComboBox::activated, this, [this, combo, action](int index) {
         const std::int64_t tag = combo->itemData(index).toLongLong();
         act([action, tag](urlTester& monitor) { (monitor.*action)(tag); });
+        // The graph's response-time top follows a new graph type.
+        if (action == &urlTester::setGraphTypeFromPopup) graphPanel_->graph().setGraphTypeFromPopup(tag);
     });
     return combo;
 }
@@ -370,6 +377,27 @@ void URLMonitorWindow::refresh()
     }
 
     activityLog_->showLog(monitor_.activityLog());
+    showOutageLog();
+    // The graph is drawn again when a sample arrives, not at every refresh.
+    const std::size_t samples = monitor_.testResults ? monitor_.testResults->size() : 0;
+    if (samples != graphedSamples_) {
+        graphedSamples_ = samples;
+        graphPanel_->view()->update();
+    }
+}
+
+void URLMonitorWindow::showOutageLog()
+{
+    if (closed_ || (actions_.monitorIsOpen && !actions_.monitorIsOpen())) return;
+    // A sample picked on the graph shows its text in place of the log until the log is restored.
+    if (const auto& replacement = graphPanel_->graph().outageLogReplacement()) {
+        URLMonitorLogEntry entry;
+        entry.runs = *replacement;
+        for (const URLMonitorTextRun& run : *replacement) entry.text += run.text;
+        if (!replacement->empty()) entry.colorName = replacement->front().colorName;
+        outageLog_->showLog({entry});
+        return;
+    }
     outageLog_->showLog(monitor_.outageLog());
 }
 

@@ -21,6 +21,7 @@ namespace vantorel {
 
 class RecentConfigurationsPopover;
 class URLMonitorLogView;
+class URLResponseGraphPanel;
 
 enum class URLMonitorCheckBox { Autosave, UniqueURLs, DisplayHeaderInfo };
 
@@ -65,6 +66,7 @@ public:
     URLMonitorLogView* activityLogView() const { return activityLog_; }
     URLMonitorLogView* outageLogView() const { return outageLog_; }
     QWidget* responseGraphArea() const { return graphArea_; }
+    URLResponseGraphPanel* responseGraph() const { return graphPanel_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -83,6 +85,7 @@ private:
     void setItemVisible(URLMonitorPopup popup, std::int64_t tag, bool visible);
     void storeFrame();
     void applyWindowColors();
+    void showOutageLog();
 
     urlTester& monitor_;
     RecentConfigurations& recent_;
@@ -104,6 +107,8 @@ private:
     URLMonitorLogView* activityLog_ = nullptr;
     URLMonitorLogView* outageLog_ = nullptr;
     QWidget* graphArea_ = nullptr;
+    URLResponseGraphPanel* graphPanel_ = nullptr;
+    std::size_t graphedSamples_ = 0;
     RecentConfigurationsPopover* recentPopover_ = nullptr;
     QTimer* refreshTimer_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "traffic/NetworkHistoryFile.h"
+#include "ui/graphs/URLResponseGraphPanel.h"
 #include "ui/urlmonitor/URLMonitorWindow.h"
 
 namespace vantorel {
@@ -154,6 +155,27 @@ void URLMonitorWindows::exportWebOutageLog()
     if (URLMonitorWindow* window = activeWindow()) window->monitor().exportWebOutageLog();
 }
 
+void URLMonitorWindows::exportResponseGraph()
+{
+    URLMonitorWindow* window = activeWindow();
+    if (!window) return;
+    FileRequest request;
+    request.title = "Export URL Response Graph as PDF";
+    request.proposedPath = "URL Response Graph.pdf";
+    if (auto folder = sessionFolder_()) request.proposedPath = *folder / "URL Response Graph.pdf";
+    request.extensions = {"pdf"};
+    const std::optional<std::filesystem::path> path = dialogs_.runSavePanel(request);
+    if (!path) return;
+    std::string error;
+    if (!window->responseGraph()->exportPdf(*path, &error)) {
+        AlertRequest alert;
+        alert.messageText = "The graph could not be exported.";
+        alert.informativeText = error;
+        alert.buttons = {"OK"};
+        dialogs_.runModalAlert(alert);
+    }
+}
+
 bool URLMonitorWindows::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate) {
@@ -190,8 +212,9 @@ void URLMonitorWindows::addMenuItems(QMenu& fileMenu, QMenu& windowMenu)
         connect(item, &QAction::triggered, this, [this, action] { (this->*action)(); });
         monitorItems_.emplace_back(item);
     }
-    // The response graph cannot be drawn yet, so there is nothing to export.
-    add("Export URL Response Graph as PDF…")->setEnabled(false);
+    QAction* exportGraph = add("Export URL Response Graph as PDF…");
+    connect(exportGraph, &QAction::triggered, this, [this] { exportResponseGraph(); });
+    monitorItems_.emplace_back(exportGraph);
     if (before) fileMenu.insertSeparator(before);
     enableFileItems();
 

@@ -41,6 +41,8 @@ public:
     void saveActiveSession();
     void exportTestResultsAsCSV();
     void exportWebOutageLog();
+    // The active window's response graph as a PDF file where the user says.
+    void exportResponseGraph();
 
     // A window for every monitor of the list that has none, and none for monitors that left it.
     void syncWithList();
