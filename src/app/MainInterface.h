@@ -23,6 +23,9 @@ public:
     virtual void placeNetworkStatusPanel(const std::optional<std::string>& storedFrame) = 0;
     // Marks the real-time graph as needing display (the 1 s refresh).
     virtual void markRealtimeGraphNeedsDisplay() = 0;
+    // Marks the history graph as needing display: a sample of the displayed interface, or a
+    // changed history.
+    virtual void markHistoryGraphNeedsDisplay() {}
     // Shows whether the real-time graphs scroll by themselves (menu item check mark).
     virtual void showAutoScrollRealtimeGraphs(bool on) = 0;
     // Brings the controls of the preferences window in line with the controller.

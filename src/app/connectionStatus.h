@@ -243,7 +243,7 @@ public:
     void markHistoryGraphForRedraw() override { markHistoryGraphNeedsDisplay(); }
 
     // --- TrafficMonitorDelegate ------------------------------------------------------------------------
-    void markHistoryGraphNeedsDisplay() override { mainInterface_.markRealtimeGraphNeedsDisplay(); }
+    void markHistoryGraphNeedsDisplay() override { mainInterface_.markHistoryGraphNeedsDisplay(); }
     void markRealtimeGraphNeedsDisplay() override { mainInterface_.markRealtimeGraphNeedsDisplay(); }
     std::int64_t selectedHistoryLengthTag() override;
     void drawSpeedInStatusItemWithFirstString(std::string_view firstString, std::string_view secondString) override

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "ui/GeneralPreferencesTab.h"
 #include "ui/regimes/TestRegimeTab.h"
 #include "ui/themes/ColorThemeEditorWindow.h"
@@ -55,6 +57,50 @@ DesktopShell::DesktopShell(Platform& platform, Settings& settings, connectionSta
     optionsMenu.insertAction(optionsMenu.actions().value(1), themes);
     themeChanges_ = controller_.colorThemes().addChangeListener([this] { updateUIColors(); });
     attachStatusItem(trayAvailable);
+    attachTrafficGraphs(platform);
+}
+
+void DesktopShell::attachTrafficGraphs(Platform& platform)
+{
+    realtimeGraph_ = new RealtimeGraphPanel(controller_.traffic(), controller_.realtimeGraph,
+                                            [this] { return controller_.graphIsLogType(); }, controller_.colorThemes());
+    panel_.addGraph(realtimeGraph_);
+    HistoryGraphContext context{
+        .now = [&platform] { return platform.runLoop.now().timeIntervalSinceReferenceDate(); },
+        .logScale = [this] { return controller_.graphIsLogType(); },
+        .use12HourTimeFormat = [this] { return controller_.use12HourTimeFormat(); },
+        .outageEvents = [this]() -> const pl::Array& { return controller_.networkOutageLogEvents; },
+        .sleepWakeTimes = [this]() -> const pl::Array& { return controller_.sleepWakeTimes; },
+        .zoom = [this] { return controller_.peaksGraphYScaleZoomFactor; },
+        .setZoom = [this](double zoom) { controller_.peaksGraphYScaleZoomFactor = zoom; },
+        .invertInOut = {},
+        .sampleSelected = {},
+        .beep = {},
+    };
+    historyGraph_ = new HistoryGraphPanel(controller_.traffic(), std::move(context), controller_.colorThemes());
+    panel_.addGraph(historyGraph_);
+
+    QMenu& fileMenu = *panel_.fileMenu();
+    auto* exportGraph = new QAction("Export Network History Graph as PDF…", &fileMenu);
+    QObject::connect(exportGraph, &QAction::triggered, &panel_, [this, &platform] { exportNetworkHistoryGraph(platform); });
+    // After the outage log's export.
+    const QList<QAction*> items = fileMenu.actions();
+    QAction* before = nullptr;
+    for (qsizetype i = 0; i + 1 < items.size(); ++i)
+        if (items[i]->text().startsWith("Export Connection Outage Log")) before = items[i + 1];
+    fileMenu.insertAction(before, exportGraph);
+}
+
+void DesktopShell::exportNetworkHistoryGraph(Platform& platform)
+{
+    FileRequest request;
+    request.title = "Export Network History Graph as PDF";
+    request.proposedPath = platform.files.layout().documentsDirectory / "Network History Graph.pdf";
+    request.extensions = {"pdf"};
+    const auto path = platform.dialogs.runSavePanel(request);
+    if (!path) return;
+    std::string error;
+    if (!historyGraph_->exportPdf(*path, &error)) platform.log.warning("history graph export failed: " + error);
 }
 
 void DesktopShell::attachStatusItem(bool trayAvailable)
@@ -164,7 +210,9 @@ void DesktopShell::updateUIColors()
     controller_.generateOutageLog();
     if (activityWindow_) activityWindow_->applyColors();
     urlMonitorWindows_->applyColors();
-    // The traffic graphs and the tray image join here once they exist.
+    if (realtimeGraph_) realtimeGraph_->markNeedsDisplay();
+    if (historyGraph_) historyGraph_->markNeedsDisplay();
+    // The tray image joins here once it exists.
 }
 
 void DesktopShell::showAnnouncementChecks()
@@ -186,7 +234,16 @@ void DesktopShell::showNetworkStatusPanel()
 
 void DesktopShell::placeNetworkStatusPanel(const std::optional<std::string>& storedFrame) { panel_.place(storedFrame); }
 
-void DesktopShell::markRealtimeGraphNeedsDisplay() { panel_.update(); }
+// Only the graphs repaint: the rest of the panel redraws itself when its contents change.
+void DesktopShell::markRealtimeGraphNeedsDisplay()
+{
+    if (realtimeGraph_) realtimeGraph_->markNeedsDisplay();
+}
+
+void DesktopShell::markHistoryGraphNeedsDisplay()
+{
+    if (historyGraph_) historyGraph_->markNeedsDisplay();
+}
 
 void DesktopShell::showAutoScrollRealtimeGraphs(bool on) { panel_.setAutoScrollChecked(on); }
 

@@ -10,6 +10,8 @@
 #include "ui/ActivityWindow.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/StatusPanel.h"
+#include "ui/graphs/HistoryGraphPanel.h"
+#include "ui/graphs/RealtimeGraphPanel.h"
 #include "ui/statusitem/TrayStatusItem.h"
 #include "ui/urlmonitor/URLMonitorWindows.h"
 
@@ -48,12 +50,15 @@ public:
     ColorThemeEditorWindow* colorThemeEditorWindow() const { return themeEditorWindow_.get(); }
     ActivityWindow* activityWindow() const { return activityWindow_.get(); }
     TrayStatusItem& trayStatusItem() { return *trayItem_; }
+    HistoryGraphPanel& historyGraph() { return *historyGraph_; }
+    RealtimeGraphPanel& realtimeGraph() { return *realtimeGraph_; }
 
     // MainInterface
     void enableFullInterface() override;
     void showNetworkStatusPanel() override;
     void placeNetworkStatusPanel(const std::optional<std::string>& storedFrame) override;
     void markRealtimeGraphNeedsDisplay() override;
+    void markHistoryGraphNeedsDisplay() override;
     void showAutoScrollRealtimeGraphs(bool on) override;
     void showPreferencesWindow() override;
     void showConnectionState(const ConnectionStateDisplay& display) override;
@@ -71,6 +76,9 @@ private:
     bool hasTrayItem() const { return trayItem_->trayIcon() != nullptr; }
     void statusPanelClosed();
     void attachStatusItem(bool trayAvailable);
+    void attachTrafficGraphs(Platform& platform);
+    // File menu: the history graph as a one-page PDF where the user says.
+    void exportNetworkHistoryGraph(Platform& platform);
     void showActivityWindow();
     void showAnnouncementChecks();
     // Every themed view takes the selected theme's colours; the outage log is rebuilt in them.
@@ -84,6 +92,8 @@ private:
     StatusPanel panel_;
     std::unique_ptr<URLMonitorWindows> urlMonitorWindows_;
     GeneralPreferencesTab* generalTab_ = nullptr;  // owned by the preferences window
+    RealtimeGraphPanel* realtimeGraph_ = nullptr;  // owned by the status panel
+    HistoryGraphPanel* historyGraph_ = nullptr;  // owned by the status panel
     std::unique_ptr<ActivityWindow> activityWindow_;
     std::unique_ptr<ColorThemeEditorWindow> themeEditorWindow_;
     std::unique_ptr<TrayStatusItem> trayItem_;

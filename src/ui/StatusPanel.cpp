@@ -75,6 +75,13 @@ StatusPanel::StatusPanel(Actions actions, const ColorLookup& colors, QWidget* pa
     buildMenus();
 }
 
+void StatusPanel::addGraph(QWidget* graph)
+{
+    auto* layout = qobject_cast<QVBoxLayout*>(centralWidget()->layout());
+    // Above the status message line, sharing the height with the outage log.
+    layout->insertWidget(layout->indexOf(statusMessage_), graph, 2);
+}
+
 void StatusPanel::applyColors()
 {
     QWidget* central = centralWidget();

@@ -52,6 +52,8 @@ public:
     QString statusText() const;
     QString statusImageName() const { return statusImage_; }
 
+    // Puts a traffic graph under the outage log; the panel owns it from then on.
+    void addGraph(QWidget* graph);
     void enableFullInterface();
     void place(const std::optional<std::string>& storedFrame);
     void setAutoScrollChecked(bool on);

@@ -17,6 +17,7 @@ public:
         placedFrame = frame;
     }
     void markRealtimeGraphNeedsDisplay() override { ++graphRefreshes; }
+    void markHistoryGraphNeedsDisplay() override { ++historyRefreshes; }
     void showAutoScrollRealtimeGraphs(bool on) override { autoScrollShown = on; }
     void showPreferencesWindow() override { calls.push_back("showPreferencesWindow"); }
     void showConnectionState(const ConnectionStateDisplay& display) override { states.push_back(display); }
@@ -38,6 +39,7 @@ public:
     std::vector<std::string> calls;
     std::optional<std::string> placedFrame;
     int graphRefreshes = 0;
+    int historyRefreshes = 0;
     std::optional<bool> autoScrollShown;
 };
 

@@ -1,5 +1,8 @@
 #include "ui/DesktopShell.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -82,6 +85,41 @@ TEST(DesktopShellTest, FileMenuOpensSavesAndChoosesTheAutosaveFolder)
     EXPECT_EQ(f.env.dialogs.fileRequests[startupRequests].title, "Open Network History Session");
     EXPECT_EQ(f.env.dialogs.fileRequests[startupRequests + 1].title, "Save Network History Session");
     EXPECT_EQ(f.env.dialogs.fileRequests[startupRequests + 2].title, "Choose Autosave Folder Location");
+}
+
+// The graphs sit in the status panel; the 1 s refresh repaints the real-time graph alone, and
+// the File menu exports the history graph.
+TEST(DesktopShellTest, TrafficGraphsRepaintOnTheirOwnTriggersAndTheHistoryGraphExports)
+{
+    ShellFixture f;
+    f.finishStartup();
+    QApplication::processEvents();
+    const int realtimePaints = f.shell.realtimeGraph().view()->paints();
+    const int historyPaints = f.shell.historyGraph().view()->paints();
+    f.env.runLoop.advance(3.0);
+    QApplication::processEvents();
+    EXPECT_GT(f.shell.realtimeGraph().view()->paints(), realtimePaints);
+    EXPECT_EQ(f.shell.historyGraph().view()->paints(), historyPaints);
+    f.shell.markHistoryGraphNeedsDisplay();
+    QApplication::processEvents();
+    EXPECT_EQ(f.shell.historyGraph().view()->paints(), historyPaints + 1);
+
+    const std::filesystem::path pdf = f.env.folder.path() / "Network History Graph.pdf";
+    f.env.dialogs.pathAnswers.push_back(pdf);
+    bool found = false;
+    for (QAction* action : f.shell.statusPanel().fileMenu()->actions())
+        if (action->text() == "Export Network History Graph as PDF…") {
+            action->trigger();
+            found = true;
+        }
+    ASSERT_TRUE(found);
+    ASSERT_FALSE(f.env.dialogs.fileRequests.empty());
+    EXPECT_EQ(f.env.dialogs.fileRequests.back().title, "Export Network History Graph as PDF");
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    std::ifstream file(pdf, std::ios::binary);
+    std::string magic(4, '\0');
+    file.read(magic.data(), 4);
+    EXPECT_EQ(magic, "%PDF");
 }
 
 }  // namespace
