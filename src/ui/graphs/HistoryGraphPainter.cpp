@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QList>
 #include <QPainter>
 
 #include "ui/graphs/ThemePainting.h"
@@ -69,11 +70,20 @@ void paintBars(QPainter& painter, const HistoryGraphLayout& layout, const ColorL
     const double bottom = layout.plot.bottom();
     const QColor down = themeColor(colors, layout.downColorName);
     const QColor up = themeColor(colors, layout.upColorName);
-    // Download first, upload over it: the smaller rate stays visible in front of the larger.
-    for (const HistoryBar& bar : layout.bars)
-        if (bar.downHeight > 0) painter.fillRect(QRectF(bar.x, bottom - bar.downHeight, bar.width, bar.downHeight), down);
-    for (const HistoryBar& bar : layout.bars)
-        if (bar.upHeight > 0) painter.fillRect(QRectF(bar.x, bottom - bar.upHeight, bar.width, bar.upHeight), up);
+    // Download first, upload over it: the smaller rate stays visible in front of the larger. One
+    // batch per colour: the raster engine fills a batch much faster than rectangles one by one.
+    QList<QRectF> rects;
+    rects.reserve(static_cast<qsizetype>(layout.bars.size()));
+    painter.setPen(Qt::NoPen);
+    for (const bool download : {true, false}) {
+        rects.clear();
+        for (const HistoryBar& bar : layout.bars) {
+            const double height = download ? bar.downHeight : bar.upHeight;
+            if (height > 0) rects.append(QRectF(bar.x, bottom - height, bar.width, height));
+        }
+        painter.setBrush(download ? down : up);
+        if (!rects.isEmpty()) painter.drawRects(rects.constData(), static_cast<int>(rects.size()));
+    }
 }
 
 void paintSpans(QPainter& painter, const TrafficGraphRect& plot, const std::vector<ShadeSpan>& spans, QColor color)

@@ -3,7 +3,8 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPolygonF>
+#include <QList>
+#include <QRectF>
 
 #include "ui/graphs/ThemePainting.h"
 
@@ -18,20 +19,18 @@ QFont graphFont(double points)
     return font;
 }
 
-// The area under a rate curve, closed along the plot's bottom edge.
+// The area under a rate curve as one column per sample: the raster engine fills a batch of
+// rectangles far faster than a polygon of as many corners.
 void fillCurve(QPainter& painter, const std::vector<RealtimeStripDrawing::Point>& points, double bottom,
-               const QColor& color, QPolygonF& polygon)
+               const QColor& color, QList<QRectF>& columns)
 {
-    if (points.empty()) return;
-    polygon.clear();
-    polygon.reserve(static_cast<qsizetype>(points.size()) + 2);
-    polygon.append(QPointF(points.front().x, bottom));
-    for (const RealtimeStripDrawing::Point& point : points) polygon.append(QPointF(point.x, bottom - point.height));
-    polygon.append(QPointF(points.back().x + 1, bottom - points.back().height));
-    polygon.append(QPointF(points.back().x + 1, bottom));
+    columns.clear();
+    for (const RealtimeStripDrawing::Point& point : points)
+        if (point.height > 0) columns.append(QRectF(point.x, bottom - point.height, 1, point.height));
+    if (columns.isEmpty()) return;
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.drawPolygon(polygon);
+    painter.drawRects(columns.constData(), static_cast<int>(columns.size()));
 }
 
 }  // namespace
@@ -47,7 +46,7 @@ void paintRealtimeGraph(QPainter& painter, const QRectF& bounds, const RealtimeG
     const QColor statsColor = themeColor(colors, "Realtime Graph Speed Stats");
     const QColor largeColor = themeColor(colors, "Realtime Graph Large Speed Stats");
     const QFont numberFont = graphFont(14), captionFont = graphFont(11), largeFont = graphFont(20);
-    QPolygonF polygon;
+    QList<QRectF> columns;
     for (const RealtimeStripDrawing& strip : layout.strips) {
         const QRectF frame(strip.frame.x, strip.frame.y, strip.frame.width, strip.frame.height);
         if (!frame.intersects(bounds)) continue;
@@ -64,8 +63,8 @@ void paintRealtimeGraph(QPainter& painter, const QRectF& bounds, const RealtimeG
         }
         painter.save();
         painter.setClipRect(QRectF(strip.plot.x, strip.plot.y, strip.plot.width + 1, strip.plot.height));
-        fillCurve(painter, strip.down, bottom, themeColor(colors, strip.downColorName), polygon);
-        fillCurve(painter, strip.up, bottom, themeColor(colors, strip.upColorName), polygon);
+        fillCurve(painter, strip.down, bottom, themeColor(colors, strip.downColorName), columns);
+        fillCurve(painter, strip.up, bottom, themeColor(colors, strip.upColorName), columns);
         painter.restore();
         painter.setFont(captionFont);
         painter.setPen(statsColor);
