@@ -1,6 +1,7 @@
 #include "snmp/KZ_SNMP_Device.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "snmp/KZ_SNMP_Manager.h"
 #include "traffic/SpeedUnits.h"
@@ -14,8 +15,10 @@ constexpr const char* kSysNameOID = "6.1.2.1.1.5.0";
 constexpr const char* kSysNameKey = "1.3.6.1.2.1.1.5.0";
 constexpr const char* kIfNumberOID = "6.1.2.1.2.1.0";
 constexpr const char* kIfNumberKey = "1.3.6.1.2.1.2.1.0";
-constexpr const char* kIfDescrOID = "6.1.2.1.2.2.1.2.";
-constexpr const char* kIfDescrKey = "1.3.6.1.2.1.2.2.1.2.";
+// The ifDescr column, walked with GetNextRequest; its entries are keyed by the column and the
+// interface number.
+constexpr const char* kIfDescrColumnOID = "6.1.2.1.2.2.1.2";
+constexpr std::string_view kIfDescrKey = "1.3.6.1.2.1.2.2.1.2.";
 constexpr const char* kSysUpTimeOID = "6.1.2.1.1.3.0";
 constexpr const char* kSysUpTimeKey = "1.3.6.1.2.1.1.3.0";
 constexpr const char* kIfInOctetsOID = "6.1.2.1.2.2.1.10.";
@@ -25,6 +28,13 @@ constexpr const char* kIfOutOctetsKey = "1.3.6.1.2.1.2.2.1.16.";
 
 // sysUpTime counts hundredths of a second.
 constexpr double kSecondsPerTick = 0.01;
+
+// A single OID component as an interface number: decimal digits without a leading zero.
+bool isInterfaceNumber(std::string_view text)
+{
+    if (text.empty() || text.size() > 10 || (text.size() > 1 && text.front() == '0')) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 std::int64_t counterValue(std::uint64_t value) { return static_cast<std::int64_t>(value & 0x7FFF'FFFF'FFFF'FFFFull); }
 
@@ -116,11 +126,11 @@ void KZ_SNMP_Device::updateRequestorAddress()
     if (snmpRequestor_) snmpRequestor_->updateIP(ipAddress_, port_, publicCommunity_);
 }
 
-void KZ_SNMP_Device::buildRequest(const std::vector<std::string>& oids)
+void KZ_SNMP_Device::buildRequest(const std::vector<std::string>& oids, SnmpPduType type)
 {
     // A request that cannot be built leaves an empty package, which is not sent; the missing
     // reply then counts like any other.
-    if (snmpRequestor_) (void)snmpRequestor_->buildRequestWithOIDs(oids);
+    if (snmpRequestor_) (void)snmpRequestor_->buildRequestWithOIDs(oids, type);
 }
 
 void KZ_SNMP_Device::rebuildPollRequestWhilePolling()
@@ -155,7 +165,7 @@ void KZ_SNMP_Device::runSNMP_StateMachine()
         sendSNMPRequest();
         break;
     case 2:
-        if (interfaceNumCounter >= numberOfInterfaces) {
+        if (walkEnded_ || interfaceNumCounter >= numberOfInterfaces) {
             interfaceBuildState = 3;
             anyResponseEverReceived = true;
             if (snmpInterfaces_.empty())
@@ -164,8 +174,12 @@ void KZ_SNMP_Device::runSNMP_StateMachine()
                 refreshRowNames();
             break;
         }
-        ++interfaceNumCounter;
-        buildRequest({kIfDescrOID + std::to_string(interfaceNumCounter)});
+        // The next entry after the last one learnt, whatever its number: agents number their
+        // interfaces by their own index, which need not run from 1 to ifNumber. A missed reply
+        // just asks from the same place again on the next tick.
+        buildRequest({walkCursor_.empty() ? std::string(kIfDescrColumnOID)
+                                          : std::string(kIfDescrColumnOID) + "." + walkCursor_},
+                     SnmpPduType::GetNextRequest);
         sendSNMPRequest();
         break;
     default:
@@ -215,7 +229,11 @@ void KZ_SNMP_Device::snmpResponseFrom(const SnmpResponse& response)
     requestsSinceLastResponse = 0;
     const std::optional<std::uint64_t> code = response.errorCode();
     if (manager_.snmpStatus() && code) {
-        if (*code != 0) {
+        if (interfaceBuildState == 2 && response.hasErrorStatus(SnmpErrorStatus::noSuchName)) {
+            // How a version 1 agent says that nothing follows the last interface: the walk is
+            // done, and the next tick starts polling.
+            walkEnded_ = true;
+        } else if (*code != 0) {
             handleSNMPErrorResponse();
             setNewRequestTimerInterval(manager_.routerDiscoveryInterval() / 2.0);
         } else {
@@ -249,16 +267,14 @@ void KZ_SNMP_Device::handleGoodSNMPResponse(const SnmpResponse& response)
         } else {
             interfaceBuildState = 2;
             interfaceNumCounter = 0;
+            walkCursor_.clear();
+            walkEnded_ = false;
+            deviceInterfaceNameDictionary.clear();
         }
         break;
-    case 2: {
-        const std::string number = std::to_string(interfaceNumCounter);
-        if (const std::string* description = response.string(kIfDescrKey + number))
-            deviceInterfaceNameDictionary[number] = *description;
-        else
-            setEveryRowStatus("Bad SNMP Response: Interfaces");
+    case 2:
+        learnNextInterface(response);
         break;
-    }
     default:
         if (response.errorCode().value_or(0) < 1)
             populateInterfacesWithOID_TrafficData(response);
@@ -266,6 +282,36 @@ void KZ_SNMP_Device::handleGoodSNMPResponse(const SnmpResponse& response)
             setEveryRowStatus("\U0001F6AB Invalid stats response");
         break;
     }
+}
+
+void KZ_SNMP_Device::learnNextInterface(const SnmpResponse& response)
+{
+    const std::vector<std::string>& oids = response.varBindOIDs();
+    if (oids.empty()) {
+        // Nothing to walk on from: keep what was learnt.
+        setEveryRowStatus("Bad SNMP Response: Interfaces");
+        walkEnded_ = true;
+        return;
+    }
+    const std::string& oid = oids.front();
+    if (!oid.starts_with(kIfDescrKey)) {
+        // The entry after the last interface belongs to the next column or beyond.
+        walkEnded_ = true;
+        return;
+    }
+    const std::string number = oid.substr(kIfDescrKey.size());
+    if (!isInterfaceNumber(number) || !InterfaceNumberOrder{}(walkCursor_, number)) {
+        // A walk that does not move forward would never end.
+        setEveryRowStatus("Bad SNMP Response: Interfaces");
+        walkEnded_ = true;
+        return;
+    }
+    if (const std::string* description = response.string(oid))
+        deviceInterfaceNameDictionary[number] = *description;
+    else
+        setEveryRowStatus("Bad SNMP Response: Interfaces");
+    walkCursor_ = number;
+    ++interfaceNumCounter;
 }
 
 void KZ_SNMP_Device::handleSNMPErrorResponse()
@@ -337,7 +383,28 @@ SNMP_Interface* KZ_SNMP_Device::interfaceWithNumber(const std::string& interface
     return nullptr;
 }
 
-void KZ_SNMP_Device::deployDefaultInterface() { deployInterface("1", 0); }
+bool KZ_SNMP_Device::isLoopbackInterfaceName(std::string_view name)
+{
+    std::string lower;
+    for (const char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find("loopback") != std::string::npos) return true;
+    if (!lower.starts_with("lo")) return false;
+    return std::all_of(lower.begin() + 2, lower.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string KZ_SNMP_Device::defaultInterfaceNumber() const
+{
+    for (const auto& [number, description] : deviceInterfaceNameDictionary)
+        if (!isLoopbackInterfaceName(description)) return number;
+    return deviceInterfaceNameDictionary.empty() ? std::string("1") : deviceInterfaceNameDictionary.begin()->first;
+}
+
+std::vector<std::pair<std::string, std::string>> KZ_SNMP_Device::interfacePopupEntries() const
+{
+    return {deviceInterfaceNameDictionary.begin(), deviceInterfaceNameDictionary.end()};
+}
+
+void KZ_SNMP_Device::deployDefaultInterface() { deployInterface(defaultInterfaceNumber(), 0); }
 
 void KZ_SNMP_Device::deployInterface(const std::string& interfaceNumber, std::int64_t position)
 {

@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/RunLoop.h"
@@ -13,6 +15,15 @@
 namespace vantorel {
 
 class KZ_SNMP_Manager;
+
+// Orders interface number texts by value ("2" before "10"), as the agent numbers its interfaces.
+struct InterfaceNumberOrder {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    }
+};
 
 // One agent: learns its name and interfaces, then polls the octet counters of its rows, on a
 // repeating timer, one request per tick. Main thread only.
@@ -41,7 +52,14 @@ public:
     void cancelActivity();
     // Taken only while the device has none: a device keeps the interval it was created with.
     void setSampleInterval(double seconds);
+    // Deploys the first learnt interface that is not a loopback (else the first learnt, else "1").
     void deployDefaultInterface();
+    std::string defaultInterfaceNumber() const;
+    // Names like "lo", "lo0", "Loopback0" or "Software Loopback Interface 1".
+    static bool isLoopbackInterfaceName(std::string_view name);
+    // The interface pop-up's entries: every learnt interface as (number, ifDescr), in number order.
+    // Choosing an entry takes its number, not its position.
+    std::vector<std::pair<std::string, std::string>> interfacePopupEntries() const;
     // Adds the row of `interfaceNumber` (text) after table position `position`.
     void deployInterface(const std::string& interfaceNumber, std::int64_t position);
     void removeInterface(SNMP_Interface& row);
@@ -78,9 +96,10 @@ public:
     bool deleteProof = false;
     std::int64_t interfaceBuildState = 0;
     std::int64_t numberOfInterfaces = 0;
+    // Interfaces learnt by the walk of the ifDescr column so far; it stops at numberOfInterfaces.
     std::int64_t interfaceNumCounter = 0;
-    // Interface number text to the interface's ifDescr.
-    std::map<std::string, std::string> deviceInterfaceNameDictionary;
+    // Interface number text (the agent's ifIndex) to the interface's ifDescr.
+    std::map<std::string, std::string, InterfaceNumberOrder> deviceInterfaceNameDictionary;
     std::int32_t requestsSinceLastResponse = 0;
     bool anyResponseEverReceived = false;
     bool anyNonZeroTrafficDataEverReceived = false;
@@ -95,7 +114,9 @@ public:
 private:
     void setNewRequestTimerInterval(double seconds);
     void newRequestor();
-    void buildRequest(const std::vector<std::string>& oids);
+    void buildRequest(const std::vector<std::string>& oids, SnmpPduType type = SnmpPduType::GetRequest);
+    // One step of the ifDescr walk: the reply to the GetNextRequest sent from walkCursor_.
+    void learnNextInterface(const SnmpResponse& response);
     void rebuildPollRequestWhilePolling();
     void sendSNMPRequest();
     void handleGoodSNMPResponse(const SnmpResponse& response);
@@ -115,6 +136,10 @@ private:
     std::vector<std::unique_ptr<SNMP_Interface>> snmpInterfaces_;
     std::unique_ptr<SnmpAgentChannel> snmpRequestor_;
     std::unique_ptr<Timer> requestTimer_;
+    // The ifDescr walk: the number of the last interface learnt (empty before the first), and
+    // whether the agent said the column has no more.
+    std::string walkCursor_;
+    bool walkEnded_ = false;
 };
 
 }  // namespace vantorel

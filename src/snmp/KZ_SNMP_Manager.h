@@ -84,6 +84,11 @@ public:
 
     // --- Manual devices ---
     void loadManuallyEnteredIP_InterfacesFromPrefs();
+    // The interface column's setter: the entry at `popupIndex` of the row's device's interface
+    // pop-up (KZ_SNMP_Device::interfacePopupEntries) names the interface by its number. Unless a
+    // row has that interface already, it is added right after `row`; a manual row's record is
+    // copied for it and stored.
+    void chooseInterface(SNMP_Interface& row, std::size_t popupIndex);
 
     // --- State ---
     bool snmpStatus() const { return snmpStatus_; }

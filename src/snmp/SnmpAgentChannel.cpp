@@ -12,9 +12,9 @@ public:
     {
     }
 
-    SnmpResult<void> buildRequestWithOIDs(const std::vector<std::string>& oids) override
+    SnmpResult<void> buildRequestWithOIDs(const std::vector<std::string>& oids, SnmpPduType type) override
     {
-        return requestor_.buildRequestWithOIDs(oids);
+        return requestor_.buildRequestWithOIDs(oids, type);
     }
     SnmpResult<void> sendOID_RequestPackage() override { return requestor_.sendOID_RequestPackage(); }
     void cancelActivity() override { requestor_.cancelActivity(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "snmp/SNMP_Requestor.h"
+#include "snmp/SnmpEncoder.h"
 #include "snmp/SnmpResponse.h"
 #include "snmp/SnmpResult.h"
 
@@ -20,12 +21,13 @@ public:
     virtual void snmpResponseFrom(const SnmpResponse& response) = 0;
 };
 
-// What a device needs of its requestor: build, send, cancel, re-address, and the last raw reply
-// for the router profile. The program's channel is an SNMP_Requestor; tests script one.
+// What a device needs of its requestor: build (a GetRequest, or a GetNextRequest to walk a
+// column), send, cancel, re-address, and the last raw reply for the router profile. The
+// program's channel is an SNMP_Requestor; tests script one.
 class SnmpAgentChannel {
 public:
     virtual ~SnmpAgentChannel() = default;
-    virtual SnmpResult<void> buildRequestWithOIDs(const std::vector<std::string>& oids) = 0;
+    virtual SnmpResult<void> buildRequestWithOIDs(const std::vector<std::string>& oids, SnmpPduType type) = 0;
     virtual SnmpResult<void> sendOID_RequestPackage() = 0;
     virtual void cancelActivity() = 0;
     virtual void updateIP(std::string ipAddress, std::uint16_t port, std::string community) = 0;

@@ -22,6 +22,9 @@ struct InterfaceEntry {
     std::int64_t hgSampleSlotsAllocated = 0;
     std::int64_t hgSampleAddIndex = -1;
     double durationDisplayedOnHG = 0.0;
+    // Bytes of both directions sampled since this process made or loaded the entry. Not saved:
+    // it ranks the interfaces that were never displayed for the network history file.
+    double bytesCarriedThisSession = 0.0;
     std::int32_t samplesSinceDataDetected = 0;
     std::int32_t metricMagnitudeUnitIndex = 0;
     double peakBytesPerSecondForNic = 0.0;

@@ -321,6 +321,18 @@ std::vector<std::string> trimmedmasterNIClookupKeysForFileSave(const TrafficMoni
         if (found != monitor.masterNIClookup.end() && found->second.durationDisplayedOnHG > 0.0)
             keys.push_back(std::move(key));
     }
+    std::vector<const InterfaceTable::value_type*> carried;
+    for (const auto& item : monitor.masterNIClookup)
+        if (!(item.second.durationDisplayedOnHG > 0.0) && item.second.bytesCarriedThisSession > 0.0)
+            carried.push_back(&item);
+    // Stable: equal counts keep the table's key order.
+    std::stable_sort(carried.begin(), carried.end(), [](const auto* a, const auto* b) {
+        return a->second.bytesCarriedThisSession > b->second.bytesCarriedThisSession;
+    });
+    for (const auto* item : carried) {
+        if (static_cast<std::int64_t>(keys.size()) >= maxNICsToSave) break;
+        keys.push_back(item->first);
+    }
     return keys;
 }
 

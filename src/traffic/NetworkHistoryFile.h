@@ -31,8 +31,11 @@ std::string fileURLStringForPath(const std::filesystem::path& path);
 // The path of a "file://" URL (with or without "localhost"), or none for anything else.
 std::optional<std::filesystem::path> pathForFileURLString(std::string_view url);
 
-// The interface keys a file saves: the first maxNICsToSave keys of the viewing-time ranking,
-// less those never displayed (durationDisplayedOnHG not above 0).
+// The interface keys a file saves, at most maxNICsToSave: first the first maxNICsToSave keys of
+// the viewing-time ranking, less those never displayed (durationDisplayedOnHG not above 0); then,
+// in the slots left, the interfaces never displayed that carried bytes in this session, most
+// bytes first. Only the displayed interface gains viewing time, so without windows (or for a
+// router row nobody clicked) the history would otherwise never be kept.
 std::vector<std::string> trimmedmasterNIClookupKeysForFileSave(const TrafficMonitor& monitor,
                                                                std::int64_t maxNICsToSave);
 

@@ -309,6 +309,7 @@ void TrafficMonitor::processTrafficSampleForNetKey(const std::string& key, doubl
 
     if (traffic) {
         entry.samplesSinceDataDetected = 0;
+        entry.bytesCarriedThisSession += downBytes + upBytes;
         // Rates over the configured interval, whatever the measured one.
         const double down = downBytes / testInterval;
         const double up = upBytes / testInterval;

@@ -6,10 +6,17 @@ Usage: snmp_router_test.py PROGRAM FAKENET SCENARIO
   poll  snmpd runs in the "internet" namespace on its link address; the program has a manual device
         for that address whose record names the link's interface number (as the agent numbers it).
         A known number of bytes sent across the link shows up in the interface's history within
-        5 % of the kernel's own counter; stopping snmpd gives "Not responding" and the manual
-        device stays.
+        5 % of the kernel's own counter, although the client's own link is the interface on show;
+        stopping snmpd gives "Not responding" and the manual device stays.
   scan  a scan over the /29 that holds the link's addresses finds only the agent and drops each
         silent address about a second after its first request.
+  gap_manual, gap_scan
+        snmpd runs in a namespace of its own whose link to the client has the interface number 29,
+        with "lo" as the only other interface (ifNumber 2), as Linux numbers a link moved between
+        namespaces. A manual device for that interface, and a scanned device by itself, poll it
+        under its own number and name, and the traffic sent across it reaches the history within
+        5 %. The manual device's history is saved at quit although the interface was never on
+        show, and the next launch loads it.
 
 The program runs in the client namespace with automatic connection testing off, so every datagram
 it sends stays in the two namespaces. Exits 77 (a skip) when not root, when namespaces cannot be
@@ -130,31 +137,34 @@ class FakeNet:
 
 
 class Agent:
-    """snmpd in the internet namespace on the link address, with its own configuration."""
+    """snmpd on `address` in `namespace` (the internet namespace by default), with its own
+    configuration, answering the client's namespace."""
 
-    def __init__(self, net, folder):
+    def __init__(self, net, folder, namespace=None, address=AGENT):
         self.folder = folder
+        namespace = namespace or net.inet
         persistent = os.path.join(folder, "persist")
         os.makedirs(persistent)
         self.config = os.path.join(folder, "snmpd.conf")
         with open(self.config, "w") as f:
-            f.write("rocommunity %s 198.18.0.0/24\nsysName vantorel-e2e-agent\n[snmp] persistentDir %s\n"
-                    % (COMMUNITY, persistent))
+            f.write("rocommunity %s %s.0/24\nsysName vantorel-e2e-agent\n[snmp] persistentDir %s\n"
+                    % (COMMUNITY, address.rsplit(".", 1)[0], persistent))
         self.log = open(os.path.join(folder, "snmpd.log"), "wb")
         self.process = subprocess.Popen(
-            ["ip", "netns", "exec", net.inet, "snmpd", "-f", "-Lo", "-C", "-c", self.config,
-             "-p", os.path.join(folder, "snmpd.pid"), "udp:%s:161" % AGENT],
+            ["ip", "netns", "exec", namespace, "snmpd", "-f", "-Lo", "-C", "-c", self.config,
+             "-p", os.path.join(folder, "snmpd.pid"), "udp:%s:161" % address],
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
             env=dict(os.environ, SNMP_PERSISTENT_DIR=persistent, MIBS=""))
         deadline = time.monotonic() + 15
         while time.monotonic() < deadline:
             answer = subprocess.run(["ip", "netns", "exec", net.client, "snmpget", "-v1", "-c", COMMUNITY, "-On",
-                                     "-t", "1", "-r", "0", AGENT, "1.3.6.1.2.1.1.5.0"],
+                                     "-t", "1", "-r", "0", address, "1.3.6.1.2.1.1.5.0"],
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             if answer.returncode == 0:
                 return
             time.sleep(0.2)
-        raise AssertionError("snmpd did not answer in the internet namespace")
+        with open(os.path.join(folder, "snmpd.log"), errors="replace") as f:
+            raise AssertionError("snmpd did not answer on %s:\n%s" % (address, f.read()[-2000:]))
 
     def stop(self):
         if self.process.poll() is None:
@@ -168,9 +178,75 @@ def link_index(net):
     return json.loads(run("ip", "-n", net.inet, "-j", "link", "show", "fn0"))[0]["ifindex"]
 
 
-def received_bytes(net):
-    stats = json.loads(run("ip", "-n", net.inet, "-j", "-s", "link", "show", "fn0"))[0]["stats64"]
+def received_bytes(net, namespace=None, interface="fn0"):
+    stats = json.loads(run("ip", "-n", namespace or net.inet, "-j", "-s", "link", "show", interface))[0]["stats64"]
     return stats["rx"]["bytes"]
+
+
+GAP_AGENT = "198.19.29.1"
+GAP_INDEX = 29
+
+
+def make_gap_namespace(net):
+    """A namespace of the test's own for the agent: "lo" and the link fi_i0 to the client, made
+    with interface number 29, so ifDescr.2 does not exist and ifNumber is 2. Returns its name."""
+    namespace = "vsnmp-%d-agent" % os.getpid()
+    run("ip", "netns", "add", namespace)
+    GAP["namespace"] = namespace
+    run("ip", "-n", namespace, "link", "set", "lo", "up")
+    run("ip", "-n", namespace, "link", "add", "fi_i0", "index", str(GAP_INDEX), "type", "veth",
+        "peer", "name", "fi_c0", "netns", net.client)
+    run("ip", "-n", namespace, "addr", "add", GAP_AGENT + "/24", "dev", "fi_i0")
+    run("ip", "-n", net.client, "addr", "add", "198.19.29.2/24", "dev", "fi_c0")
+    run("ip", "-n", namespace, "link", "set", "fi_i0", "up")
+    run("ip", "-n", net.client, "link", "set", "fi_c0", "up")
+    links = json.loads(run("ip", "-n", namespace, "-j", "link", "show"))
+    assert sorted(link["ifindex"] for link in links) == [1, GAP_INDEX], links
+    deadline = time.monotonic() + 10
+    while "state UP" not in run("ip", "-n", net.client, "-o", "link", "show", "fi_c0"):
+        assert time.monotonic() < deadline, "fi_c0 did not come up"
+        time.sleep(0.1)
+    return namespace
+
+
+def send_traffic(net, address):
+    sender = ("import socket\ns = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+              "for _ in range(%d): s.sendto(bytes(1000), ('%s', 9))\n" % (TRAFFIC_BYTES // 1000, address))
+    run("ip", "netns", "exec", net.client, sys.executable, "-c", sender)
+
+
+def measured_traffic(net, address, namespace=None, interface="fn0"):
+    """Sends TRAFFIC_BYTES to `address` and returns what the agent's interface received meanwhile,
+    waiting long enough for the polls to cover it."""
+    before = received_bytes(net, namespace, interface)
+    time.sleep(1.0)
+    send_traffic(net, address)
+    time.sleep(4 * SAMPLE_INTERVAL)
+    kernel = received_bytes(net, namespace, interface) - before
+    assert kernel >= TRAFFIC_BYTES, "the kernel counted %d bytes, fewer than were sent" % kernel
+    return kernel
+
+
+def exported_history(program_path, data, key):
+    files = glob.glob(os.path.join(data, "**", "*.vrnh"), recursive=True)
+    assert files, "no network history file under %s" % data
+    newest = max(files, key=os.path.getmtime)
+    return json.loads(run(program_path, "--export-history", newest, "--format", "json", "--interface", key))[0]
+
+
+def saved_entry(data, key):
+    """The interface entry the newest network history file holds under `key`."""
+    files = glob.glob(os.path.join(data, "**", "*.vrnh"), recursive=True)
+    with open(max(files, key=os.path.getmtime), "rb") as f:
+        return plistlib.load(f)["masterNIClookup"][key]
+
+
+def check_history(program_path, data, key, kernel, program):
+    history, count = history_bytes_in(program_path, data, key)
+    error = abs(history - kernel) / kernel
+    print("kernel %d bytes, history %.0f bytes in %d samples (%.2f %%)" % (kernel, history, count, 100 * error))
+    assert error <= 0.05, "history %.0f bytes vs kernel %d bytes: %.1f %% apart\n%s" % (
+        history, kernel, 100 * error, program.transcript())
 
 
 def write_preferences(root, extra):
@@ -186,21 +262,15 @@ def write_preferences(root, extra):
 
 
 def history_bytes_in(program_path, data, key):
-    files = glob.glob(os.path.join(data, "**", "*.vrnh"), recursive=True)
-    assert files, "no network history file under %s" % data
-    newest = max(files, key=os.path.getmtime)
-    exported = run(program_path, "--export-history", newest, "--format", "json", "--interface", key)
-    samples = json.loads(exported)[0]["samples"]
+    samples = exported_history(program_path, data, key)["samples"]
     # The rates cover one sampling interval each.
     return sum(sample["bytesPerSecondIn"] for sample in samples) * SAMPLE_INTERVAL, len(samples)
 
 
 def scenario_poll(program_path, net, root):
     agent = Agent(net, os.path.join(root, "agent"))
-    # The history file keeps the interfaces that were on show. With a default route the client's own
-    # link would be shown at once, and the SNMP interface never; without one, every interface counts
-    # as shown until one is chosen. The agent is on the link, so nothing else needs the route.
-    run("ip", "-n", net.client, "route", "del", "default")
+    # The client keeps its default route, so its own link is the interface on show and the SNMP
+    # interface never is: the history file keeps it for the traffic it carried.
     index = link_index(net)
     key = "%s#%d" % (AGENT, index)
     config, data = write_preferences(root, {"manuallyAddedIPList": {key: {
@@ -210,15 +280,7 @@ def scenario_poll(program_path, net, root):
         # Started 5 s after launch; discovery, then the first poll.
         program.expect(r"^Checking: %s$" % re.escape(AGENT), 15)
         program.expect(r"^\[%s\] \u2705 In: " % re.escape(key), 20)
-        before = received_bytes(net)
-        time.sleep(1.0)
-        sender = ("import socket\ns = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
-                  "for _ in range(%d): s.sendto(bytes(1000), ('%s', 9))\n" % (TRAFFIC_BYTES // 1000, AGENT))
-        run("ip", "netns", "exec", net.client, sys.executable, "-c", sender)
-        time.sleep(4 * SAMPLE_INTERVAL)
-        after = received_bytes(net)
-        kernel = after - before
-        assert kernel >= TRAFFIC_BYTES, "the kernel counted %d bytes, fewer than were sent" % kernel
+        kernel = measured_traffic(net, AGENT)
 
         # Without its agent the manual device shows "Not responding" and is kept past the point where
         # a scanned device would have been dropped (eleven unanswered requests).
@@ -232,11 +294,77 @@ def scenario_poll(program_path, net, root):
         status = program.stop()
         agent.stop()
     assert status == 0, "exit status %s" % status
-    history, count = history_bytes_in(program_path, data, key)
-    error = abs(history - kernel) / kernel
-    print("kernel %d bytes, history %.0f bytes in %d samples (%.2f %%)" % (kernel, history, count, 100 * error))
-    assert error <= 0.05, "history %.0f bytes vs kernel %d bytes: %.1f %% apart\n%s" % (
-        history, kernel, 100 * error, program.transcript())
+    check_history(program_path, data, key, kernel, program)
+    # Kept for its traffic: the client's link, which carries the default route, was the one on show.
+    viewed = saved_entry(data, key).get("durationDisplayedOnHG", 0)
+    assert viewed == 0, "the SNMP interface was on show for %s s" % viewed
+    return program
+
+
+def no_bad_interface_lines(program):
+    bad = [text for _, text in program.router_lines() if "Bad SNMP Response" in text]
+    assert not bad, "interface learning failed: %s" % bad
+
+
+def scenario_gap_manual(program_path, net, root):
+    namespace = make_gap_namespace(net)
+    agent = RUNNING["agent"] = Agent(net, os.path.join(root, "agent"), namespace, GAP_AGENT)
+    key = "%s#%d" % (GAP_AGENT, GAP_INDEX)
+    config, data = write_preferences(root, {"manuallyAddedIPList": {key: {
+        "ipAddress": GAP_AGENT, "communityString": COMMUNITY, "port": 161, "interfaceString": str(GAP_INDEX)}}})
+    stderr_path = os.path.join(root, "stderr.log")
+    program = RUNNING["program"] = Program(program_path, net.client, config, data, stderr_path)
+    try:
+        program.expect(r"^\[%s\] \u2705 In: " % re.escape(key), 30)
+        kernel = measured_traffic(net, GAP_AGENT, namespace, "fi_i0")
+        no_bad_interface_lines(program)
+    finally:
+        status = program.stop()
+    assert status == 0, "exit status %s" % status
+    check_history(program_path, data, key, kernel, program)
+    first = exported_history(program_path, data, key)
+    assert first["name"] == "vantorel-e2e-agent : fi_i0", "saved under the name %r" % first["name"]
+
+    # The next launch loads it: its samples are still there after that run's own save.
+    second_stderr = os.path.join(root, "stderr2.log")
+    program = RUNNING["program"] = Program(program_path, net.client, config, data, second_stderr)
+    try:
+        program.expect(r"^\[%s\] \u2705 In: " % re.escape(key), 30)
+        # A few polls, so that the interface carries bytes in this run too.
+        time.sleep(3 * SAMPLE_INTERVAL)
+    finally:
+        status = program.stop()
+        agent.stop()
+    assert status == 0, "exit status %s" % status
+    with open(second_stderr, errors="replace") as f:
+        assert "Network history loaded from" in f.read(), "the second launch loaded no history"
+    again = exported_history(program_path, data, key)
+    assert again["samples"][:len(first["samples"])] == first["samples"], "the first run's samples are gone"
+    assert len(again["samples"]) > len(first["samples"]), "the second run added no samples"
+    return program
+
+
+def scenario_gap_scan(program_path, net, root):
+    namespace = make_gap_namespace(net)
+    agent = RUNNING["agent"] = Agent(net, os.path.join(root, "agent"), namespace, GAP_AGENT)
+    key = "%s#%d" % (GAP_AGENT, GAP_INDEX)
+    config, data = write_preferences(root, {
+        "SNMPscanState": True, "startingSNMPDiscoverIP": GAP_AGENT, "endingSNMPDiscoverIP": GAP_AGENT,
+        "communityString": COMMUNITY, "snmpPort": "161"})
+    program = RUNNING["program"] = Program(program_path, net.client, config, data, os.path.join(root, "stderr.log"))
+    try:
+        # The scanned device's row is its first interface that is not a loopback: the link, by its own number.
+        program.expect(r"^\[%s\] \u2705 In: " % re.escape(key), 30)
+        kernel = measured_traffic(net, GAP_AGENT, namespace, "fi_i0")
+        no_bad_interface_lines(program)
+    finally:
+        status = program.stop()
+        agent.stop()
+    assert status == 0, "exit status %s" % status
+    rows = {text.split("]")[0] for _, text in program.router_lines() if text.startswith("[%s#" % GAP_AGENT)}
+    assert rows == {"[" + key}, "rows: %s" % sorted(rows)
+    check_history(program_path, data, key, kernel, program)
+    assert exported_history(program_path, data, key)["name"] == "vantorel-e2e-agent : fi_i0"
     return program
 
 
@@ -248,7 +376,8 @@ def scenario_scan(program_path, net, root):
     program = RUNNING["program"] = Program(program_path, net.client, config, data, os.path.join(root, "stderr.log"))
     addresses = ["198.18.0.%d" % n for n in range(8)]
     try:
-        program.expect(r"^\[%s#1\] \u2705 In: " % re.escape(AGENT), 30)
+        # The device's row is its first interface that is not a loopback: the link.
+        program.expect(r"^\[%s#%d\] \u2705 In: " % (re.escape(AGENT), link_index(net)), 30)
         program.expect(r"^\[198\.18\.0\.7\] Dropped: ", 10)
         time.sleep(3)
     finally:
@@ -275,7 +404,9 @@ def scenario_scan(program_path, net, root):
 
 
 RUNNING = {}
-SCENARIOS = {"poll": scenario_poll, "scan": scenario_scan}
+GAP = {}
+SCENARIOS = {"poll": scenario_poll, "scan": scenario_scan, "gap_manual": scenario_gap_manual,
+             "gap_scan": scenario_gap_scan}
 
 
 def main():
@@ -315,6 +446,11 @@ def main():
             print("the run:\n%s" % RUNNING["program"].transcript())
         return 1
     finally:
+        for running in ("program", "agent"):
+            if running in RUNNING:
+                RUNNING[running].stop()
+        if "namespace" in GAP:
+            run("ip", "netns", "del", GAP["namespace"], check=False)
         net.down()
         shutil.rmtree(root, ignore_errors=True)
 

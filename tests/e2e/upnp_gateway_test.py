@@ -7,7 +7,8 @@ Usage: upnp_gateway_test.py PROGRAM FAKENET SCRIPTED_GATEWAY SCENARIO
               third namespace on the gateway's external side: the program finds the gateway by a
               real SSDP search on the client's link, reads its description, polls it by method 1,
               and the traffic sent through the external interface appears in the gateway's history
-              within 5 % of that interface's kernel counter
+              within 5 % of that interface's kernel counter; the history is saved at quit although
+              nobody looked at the gateway, and the next launch loads it
   method2 | zeros | fault | noservice | slow | failing | garbage
               the scripted gateway (tests/upnp/scripted_gateway.py) and the program in one namespace
               (loopback with multicast on and a route for the multicast range 224.0.0.0/4): each case shows its status
@@ -81,13 +82,15 @@ def write_config(config):
                        "routerDiscoveryIntervalTag": 1}, f)
 
 
-def start_program(program, namespace, root):
+def start_program(program, namespace, root, stderr_name="stderr.txt"):
+    """Starts the program; a relaunch (another `stderr_name`) keeps the preferences the first run left."""
     config, data = os.path.join(root, "config"), os.path.join(root, "data")
-    write_config(config)
+    if stderr_name == "stderr.txt":
+        write_config(config)
     os.makedirs(data, exist_ok=True)
     process = subprocess.Popen(["ip", "netns", "exec", namespace, program, "--headless", "--config-dir", config,
                                 "--data-dir", data], stdout=subprocess.PIPE,
-                               stderr=open(os.path.join(root, "stderr.txt"), "w"), text=True)
+                               stderr=open(os.path.join(root, stderr_name), "w"), text=True)
     return process, Lines(process)
 
 
@@ -188,7 +191,7 @@ def scenario_miniupnpd(program, fakenet, root):
     instance = "upnp%d" % os.getpid()
     env = dict(os.environ, FAKENET_STATE_ROOT=os.path.join(root, "fakenet"))
     client, inet, wan = "vfn-%s-client" % instance, "vfn-%s-inet" % instance, "vupnp-%d-wan" % os.getpid()
-    daemon = process = None
+    daemon = process = pinger = None
     sh(fakenet, "--id", instance, "up", env=env)
     try:
         # The external side: a third namespace behind the gateway.
@@ -214,6 +217,10 @@ def scenario_miniupnpd(program, fakenet, root):
         else:
             raise AssertionError("miniupnpd did not listen:\n" + open(os.path.join(root, "miniupnpd.log")).read())
 
+        # Traffic on the client's link from the start: it carries the default route, so it is the
+        # interface on show before the gateway's first sample, and the gateway never is.
+        pinger = subprocess.Popen(["ip", "netns", "exec", client, "ping", "-q", "-i", "0.5", "198.18.0.1"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         process, output = start_program(program, client, root)
         output.wait_for(r"router: Device Detected: 198\.18\.0\.1:5000$", 20)
         before = rx_bytes(inet, "wan0")
@@ -236,18 +243,38 @@ def scenario_miniupnpd(program, fakenet, root):
 
         files = glob.glob(os.path.join(root, "data", "**", "*.vrnh"), recursive=True)
         assert files, "no network history file was written"
-        exported = json.loads(sh(program, "--export-history", files[0], "--format", "json", "--interface",
-                                 "198.18.0.1:5000"))
-        samples = exported[0]["samples"]
+        export = lambda: json.loads(sh(program, "--export-history", files[0], "--format", "json", "--interface",
+                                       "198.18.0.1:5000"))[0]["samples"]
+        samples = export()
         seconds = lambda stamp: time.mktime(time.strptime(stamp[:19], "%Y-%m-%dT%H:%M:%S")) + float(stamp[19:23])
         total = sum(s["bytesPerSecondIn"] * (seconds(s["end"]) - seconds(s["start"])) for s in samples)
         kernel = after - before
         print("history %.0f bytes, kernel counter %d bytes, %d samples" % (total, kernel, len(samples)))
         assert kernel >= 12_000_000, kernel
         assert abs(total - kernel) <= 0.05 * kernel, "history %.0f vs kernel %d" % (total, kernel)
+        with open(files[0], "rb") as f:
+            viewed = plistlib.load(f)["masterNIClookup"]["198.18.0.1:5000"].get("durationDisplayedOnHG", 0)
+        assert viewed == 0, "the gateway was on show for %s s" % viewed
+
+        # The next launch loads the history, and its own save at quit keeps the first run's samples.
+        process, output = start_program(program, client, root, "stderr2.txt")
+        output.wait_for(r"router: UPnP 198\.18\.0\.1:5000 status: ", 30)
+        # Some traffic in this run too: what was never on show is kept for the bytes of its run.
+        sh("ip", "netns", "exec", wan, sys.executable, "-c",
+           "import socket,time\n"
+           "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+           "for i in range(40):\n"
+           "    s.sendto(b'x'*1000,('198.19.0.1',9)); time.sleep(0.2)\n")
+        time.sleep(4)
+        stop_program(process)
+        process = None
+        with open(os.path.join(root, "stderr2.txt"), errors="replace") as f:
+            assert "Network history loaded from" in f.read(), "the second launch loaded no history"
+        again = export()
+        assert again[:len(samples)] == samples, "the first run's samples are gone"
         print("ok: miniupnpd")
     finally:
-        for child in (process, daemon):
+        for child in (process, daemon, pinger):
             if child and child.poll() is None:
                 child.terminate()
                 try:

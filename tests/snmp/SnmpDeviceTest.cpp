@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(SnmpDeviceTest, DiscoveryAsksTheNameTheCountAndEachInterfaceNameOnePerTickThenPolls)
+TEST_F(SnmpDeviceTest, DiscoveryAsksTheNameTheCountAndWalksTheInterfaceNamesOnePerTickThenPolls)
 {
     storeManualDevice("10.0.0.1", "2");
     manager().setSampleInterval(2.0);
@@ -74,9 +74,14 @@ TEST_F(SnmpDeviceTest, DiscoveryAsksTheNameTheCountAndEachInterfaceNameOnePerTic
     for (const auto& s : sent) all.push_back(s.oids);
     EXPECT_EQ(all, (std::vector<Oids>{{"6.1.2.1.1.5.0"},
                                       {"6.1.2.1.2.1.0"},
+                                      {"6.1.2.1.2.2.1.2"},
                                       {"6.1.2.1.2.2.1.2.1"},
-                                      {"6.1.2.1.2.2.1.2.2"},
-                                      {"6.1.2.1.2.2.1.2.3"}}));
+                                      {"6.1.2.1.2.2.1.2.2"}}));
+    std::vector<SnmpPduType> types;
+    for (const auto& s : sent) types.push_back(s.type);
+    EXPECT_EQ(types, (std::vector<SnmpPduType>{SnmpPduType::GetRequest, SnmpPduType::GetRequest,
+                                               SnmpPduType::GetNextRequest, SnmpPduType::GetNextRequest,
+                                               SnmpPduType::GetNextRequest}));
     // Every discovery request went out on a 0.5 s tick.
     for (std::size_t i = 1; i < sent.size(); ++i)
         EXPECT_NEAR(sent[i].when.timeIntervalSince(sent[i - 1].when), 0.5, 1e-6);
@@ -91,15 +96,179 @@ TEST_F(SnmpDeviceTest, DiscoveryAsksTheNameTheCountAndEachInterfaceNameOnePerTic
     EXPECT_EQ(requestsDuring("10.0.0.1", 0.02).size(), 1u);
 }
 
-TEST_F(SnmpDeviceTest, ScannedDeviceWithoutRowsGetsTheDefaultRowOnceDiscovered)
+TEST_F(SnmpDeviceTest, ScannedDeviceWithoutRowsGetsItsFirstInterfaceThatIsNotALoopbackOnceDiscovered)
 {
     manager().scanTexts = {"10.0.0.1", "10.0.0.1", "public", "161"};
     manager().onOffSwitch(true);
     manager().scanSwitch(true);
-    discover("10.0.0.1", "gw", {"lo", "eth0"});
+    discover("10.0.0.1", "gw", {"lo", "eth0", "eth1"});
     ASSERT_EQ(manager().masterSNMP_InterfaceList().size(), 1u);
-    EXPECT_EQ(manager().masterSNMP_InterfaceList()[0]->ip_InterfaceNumber(), "10.0.0.1#1");
-    EXPECT_EQ(manager().masterSNMP_InterfaceList()[0]->displayName(), "gw : lo");
+    EXPECT_EQ(manager().masterSNMP_InterfaceList()[0]->ip_InterfaceNumber(), "10.0.0.1#2");
+    EXPECT_EQ(manager().masterSNMP_InterfaceList()[0]->displayName(), "gw : eth0");
+}
+
+// What the walk of the ifDescr column asks and learns from agents that number their interfaces
+// in different ways, and the row a scanned device gets from it.
+TEST_F(SnmpDeviceTest, TheInterfaceWalkFollowsTheAgentsOwnNumbersAndStopsWhereTheAgentSaysOrAtTheCount)
+{
+    using Learnt = std::map<std::string, std::string>;
+    const std::string column = "6.1.2.1.2.2.1.2";
+    const struct {
+        const char* name;
+        std::uint64_t ifNumber;
+        std::vector<SnmpResponse> answers;
+        Oids walk;  // the GetNextRequests, in order
+        Learnt learnt;
+        std::string row;  // the scanned device's row
+    } cases[] = {
+        {"numbered 1 and 29, as Linux numbers them: the count ends the walk", 2,
+         {ifDescrReply(1, "lo"), ifDescrReply(29, "fi_i0")},
+         {column, column + ".1"},
+         {{"1", "lo"}, {"29", "fi_i0"}},
+         "29"},
+        {"the column ends before the count", 5,
+         {ifDescrReply(1, "lo"), ifDescrReply(3, "eth0"), nextColumnReply(1)},
+         {column, column + ".1", column + ".3"},
+         {{"1", "lo"}, {"3", "eth0"}},
+         "3"},
+        {"noSuchName ends the walk", 4,
+         {ifDescrReply(2, "eth0"), ifDescrReply(7, "wlan0"), noSuchNameReply("1.3.6.1.2.1.2.2.1.2.7")},
+         {column, column + ".2", column + ".7"},
+         {{"2", "eth0"}, {"7", "wlan0"}},
+         "2"},
+        {"more interfaces than the count: the count caps the walk", 2,
+         {ifDescrReply(1, "eth0"), ifDescrReply(2, "eth1")},
+         {column, column + ".1"},
+         {{"1", "eth0"}, {"2", "eth1"}},
+         "1"},
+        {"numbered 1 to ifNumber as before", 3,
+         {ifDescrReply(1, "Loopback0"), ifDescrReply(2, "wan"), ifDescrReply(3, "lan")},
+         {column, column + ".1", column + ".2"},
+         {{"1", "Loopback0"}, {"2", "wan"}, {"3", "lan"}},
+         "2"},
+        {"only loopbacks: the first is the row", 3,
+         {ifDescrReply(1, "lo"), ifDescrReply(5, "lo1"), noSuchNameReply("1.3.6.1.2.1.2.2.1.2.5")},
+         {column, column + ".1", column + ".5"},
+         {{"1", "lo"}, {"5", "lo1"}},
+         "1"},
+        {"an agent that answers the same entry again", 4,
+         {ifDescrReply(4, "eth0"), ifDescrReply(4, "eth0")},
+         {column, column + ".4"},
+         {{"4", "eth0"}},
+         "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager_.reset();
+        const std::string ip = "10.0.0.1";
+        agents[ip].sent.clear();
+        manager().scanTexts = {ip, ip, "public", "161"};
+        manager().onOffSwitch(true);
+        manager().scanSwitch(true);
+        nextRequest(ip);
+        agents.reply(ip, sysNameReply("gw"));
+        nextRequest(ip);
+        agents.reply(ip, ifNumberReply(c.ifNumber));
+        KZ_SNMP_Device& device = *manager().deviceForAddress(ip);
+        Oids walk;
+        for (const SnmpResponse& answer : c.answers) {
+            nextRequest(ip);
+            const auto& sent = agents[ip].sent.back();
+            EXPECT_EQ(sent.type, SnmpPduType::GetNextRequest);
+            walk.push_back(sent.oids.at(0));
+            agents.reply(ip, answer);
+            // The end of a walk is no error: discovery goes on at its pace.
+            EXPECT_EQ(device.currentRequestTimerInterval, 0.5);
+        }
+        EXPECT_EQ(walk, c.walk);
+        ASSERT_TRUE(loop.advanceUntil([&] { return device.interfaceBuildState == 3; }, 0.5));
+        EXPECT_EQ(Learnt(device.deviceInterfaceNameDictionary.begin(), device.deviceInterfaceNameDictionary.end()),
+                  c.learnt);
+        ASSERT_EQ(manager().masterSNMP_InterfaceList().size(), 1u);
+        EXPECT_EQ(manager().masterSNMP_InterfaceList()[0]->ip_InterfaceNumber(), ip + "#" + c.row);
+        nextRequest(ip);
+        EXPECT_EQ(agents[ip].sent.back().oids,
+                  (Oids{"6.1.2.1.1.3.0", "6.1.2.1.2.2.1.10." + c.row, "6.1.2.1.2.2.1.16." + c.row}));
+        EXPECT_EQ(agents[ip].sent.back().type, SnmpPduType::GetRequest);
+    }
+}
+
+TEST_F(SnmpDeviceTest, AManualRowOfAnInterfaceNumberAboveTheCountIsNamedByTheWalkAndPolled)
+{
+    storeManualDevice("10.0.0.1", "29");
+    manager().setSampleInterval(2.0);
+    manager().onOffSwitch(true);
+    SNMP_Interface& row = *manager().SNMP_InterfaceForKey("10.0.0.1#29");
+    EXPECT_EQ(row.interfaceName, "10.0.0.1#29");
+    nextRequest("10.0.0.1");
+    agents.reply("10.0.0.1", sysNameReply("agent"));
+    nextRequest("10.0.0.1");
+    agents.reply("10.0.0.1", ifNumberReply(2));
+    nextRequest("10.0.0.1");
+    agents.reply("10.0.0.1", ifDescrReply(1, "lo"));
+    nextRequest("10.0.0.1");
+    agents.reply("10.0.0.1", ifDescrReply(29, "fi_i0"));
+    nextRequest("10.0.0.1");
+    EXPECT_EQ(agents["10.0.0.1"].sent.back().oids,
+              (Oids{"6.1.2.1.1.3.0", "6.1.2.1.2.2.1.10.29", "6.1.2.1.2.2.1.16.29"}));
+    EXPECT_EQ(row.interfaceName, "fi_i0");
+    EXPECT_EQ(host.names["10.0.0.1#29"], "agent : fi_i0");
+    agents.reply("10.0.0.1", pollReply("29", 100, 1000, 1000));
+    nextRequest("10.0.0.1");
+    agents.reply("10.0.0.1", pollReply("29", 300, 21000, 5000));
+    EXPECT_EQ(manager().packageDevicesStatus().at("10.0.0.1#29").bytesInLastSample, 20000u);
+    for (const std::string& status : listener.rowStatuses)
+        EXPECT_EQ(status.find("Bad SNMP Response"), std::string::npos) << status;
+}
+
+TEST_F(SnmpDeviceTest, ThePopupListsInterfacesByNumberAndChoosingOneTakesItsNumber)
+{
+    storeManualDevice("10.0.0.1", "2");
+    manager().setSampleInterval(2.0);
+    manager().onOffSwitch(true);
+    nextRequest("10.0.0.1");
+    agents.reply("10.0.0.1", sysNameReply("agent"));
+    nextRequest("10.0.0.1");
+    agents.reply("10.0.0.1", ifNumberReply(3));
+    for (const auto& [number, name] : std::vector<std::pair<int, std::string>>{{2, "eth0"}, {10, "wlan0"}, {29, "fi_i0"}}) {
+        nextRequest("10.0.0.1");
+        agents.reply("10.0.0.1", ifDescrReply(number, name));
+    }
+    KZ_SNMP_Device& device = *manager().deviceForAddress("10.0.0.1");
+    ASSERT_TRUE(loop.advanceUntil([&] { return device.interfaceBuildState == 3; }, 1.0));
+    // In number order, not in the order of the texts ("10" before "2").
+    EXPECT_EQ(device.interfacePopupEntries(), (std::vector<std::pair<std::string, std::string>>{
+                                                  {"2", "eth0"}, {"10", "wlan0"}, {"29", "fi_i0"}}));
+
+    SNMP_Interface& row = *manager().SNMP_InterfaceForKey("10.0.0.1#2");
+    manager().chooseInterface(row, 2);
+    ASSERT_NE(manager().SNMP_InterfaceForKey("10.0.0.1#29"), nullptr);
+    EXPECT_EQ(manager().SNMP_InterfaceForKey("10.0.0.1#29")->displayName(), "agent : fi_i0");
+    EXPECT_EQ(manager().SNMP_InterfaceForKey("10.0.0.1#3"), nullptr);
+    const pl::Dict* stored = settings.manualList.at("10.0.0.1#29").asDict();
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(*stored->at("interfaceString").asString(), "29");
+    EXPECT_EQ(*stored->at("ipAddress").asString(), "10.0.0.1");
+    nextRequest("10.0.0.1");
+    EXPECT_EQ(agents["10.0.0.1"].sent.back().oids,
+              (Oids{"6.1.2.1.1.3.0", "6.1.2.1.2.2.1.10.2", "6.1.2.1.2.2.1.16.2", "6.1.2.1.2.2.1.10.29",
+                    "6.1.2.1.2.2.1.16.29"}));
+    // Choosing it again, or past the end of the list, adds nothing.
+    manager().chooseInterface(row, 2);
+    manager().chooseInterface(row, 3);
+    EXPECT_EQ(manager().masterSNMP_InterfaceList().size(), 2u);
+}
+
+TEST(SnmpInterfaceNames, LoopbacksAreKnownByTheirNames)
+{
+    const struct {
+        const char* name;
+        bool loopback;
+    } cases[] = {
+        {"lo", true}, {"lo0", true}, {"Loopback0", true}, {"Software Loopback Interface 1", true},
+        {"LO", true}, {"eth0", false}, {"local-bridge", false}, {"wlo1", false}, {"", false}, {"fi_i0", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(KZ_SNMP_Device::isLoopbackInterfaceName(c.name), c.loopback) << c.name;
 }
 
 TEST_F(SnmpDeviceTest, ErrorRepliesShowTheirStateAndRetryAfterHalfTheDiscoveryInterval)

@@ -19,6 +19,7 @@ public:
     struct Sent {
         Date when;
         std::vector<std::string> oids;
+        SnmpPduType type = SnmpPduType::GetRequest;
     };
 
     ScriptedChannel(RunLoop& loop, SnmpReplyHandler& handler, std::vector<Sent>& log, bool& alive)
@@ -28,14 +29,15 @@ public:
     }
     ~ScriptedChannel() override { alive_ = false; }
 
-    SnmpResult<void> buildRequestWithOIDs(const std::vector<std::string>& oids) override
+    SnmpResult<void> buildRequestWithOIDs(const std::vector<std::string>& oids, SnmpPduType type) override
     {
         package_ = oids;
+        type_ = type;
         return {};
     }
     SnmpResult<void> sendOID_RequestPackage() override
     {
-        log_.push_back({loop_.now(), package_});
+        log_.push_back({loop_.now(), package_, type_});
         return {};
     }
     void cancelActivity() override { ++cancels; }
@@ -51,6 +53,7 @@ private:
     std::vector<Sent>& log_;
     bool& alive_;
     std::vector<std::string> package_;
+    SnmpPduType type_ = SnmpPduType::GetRequest;
     std::map<std::string, std::string> raw_;
 };
 
@@ -154,9 +157,29 @@ inline SnmpResponse goodReply(std::map<std::string, SnmpValue> values = {}, std:
 }
 inline SnmpResponse sysNameReply(std::string name) { return goodReply({{"1.3.6.1.2.1.1.5.0", std::move(name)}}); }
 inline SnmpResponse ifNumberReply(std::uint64_t count) { return goodReply({{"1.3.6.1.2.1.2.1.0", count}}); }
+// The answer to a walk step: the next binding, with its OID as the decoder lists it.
 inline SnmpResponse ifDescrReply(int number, std::string name)
 {
-    return goodReply({{"1.3.6.1.2.1.2.2.1.2." + std::to_string(number), std::move(name)}});
+    const std::string oid = "1.3.6.1.2.1.2.2.1.2." + std::to_string(number);
+    SnmpResponse response = goodReply({{oid, std::move(name)}});
+    response.addVarBindOID(oid);
+    return response;
+}
+// A walk step that left the ifDescr column: the first binding of the next one (ifType).
+inline SnmpResponse nextColumnReply(int number, std::uint64_t type = 6)
+{
+    const std::string oid = "1.3.6.1.2.1.2.2.1.3." + std::to_string(number);
+    SnmpResponse response = goodReply({{oid, type}});
+    response.addVarBindOID(oid);
+    return response;
+}
+// A version 1 agent's end of a walk: noSuchName, the request's OID echoed with NULL.
+inline SnmpResponse noSuchNameReply(const std::string& echoedOid)
+{
+    SnmpResponse response = goodReply({}, 2);
+    response.set("PDU Error Index", std::uint64_t{1});
+    response.addVarBindOID(echoedOid);
+    return response;
 }
 // A poll reply for one interface: sysUpTime ticks, in and out octets.
 inline SnmpResponse pollReply(const std::string& interfaceNumber, std::uint64_t ticks, std::uint64_t in,
@@ -195,8 +218,8 @@ protected:
         settings.manualList[ip + "#" + interfaceNumber] = record;
     }
 
-    // Answers the discovery of `ip` (sysName, ifNumber and each ifDescr) tick by tick until the
-    // device polls; `names` are ifDescr 1, 2, ...
+    // Answers the discovery of `ip` (sysName, ifNumber and each step of the ifDescr walk) tick
+    // by tick until the device polls; `names` are ifDescr 1, 2, ...
     void discover(const std::string& ip, const std::string& sysName, const std::vector<std::string>& names)
     {
         auto answerNext = [&](const SnmpResponse& response) {

@@ -79,6 +79,51 @@ TEST_F(NetworkHistoryFileTest, OnlyTheMostViewedInterfacesThatWereEverDisplayedA
     EXPECT_THAT(trimmedmasterNIClookupKeysForFileSave(*monitor, 1), ElementsAre("wlan1"));
 }
 
+// Viewing time ranks first; the slots it leaves go to the interfaces never displayed, by the
+// bytes they carried in this session.
+TEST_F(NetworkHistoryFileTest, SlotsLeftByTheViewedInterfacesGoToTheBusiestOfThoseNeverDisplayed)
+{
+    struct Candidate {
+        const char* key;
+        double viewed;
+        double bytes;
+    };
+    const struct {
+        const char* name;
+        std::int64_t maxNICsToSave;
+        std::vector<Candidate> interfaces;
+        std::vector<std::string> saved;
+    } cases[] = {
+        {"headless: nothing viewed, the busiest are kept", 3,
+         {{"eth0", 0, 5e6}, {"lo", 0, 0}, {"10.0.0.1#29", 0, 9e6}, {"10.0.0.1:5000", 0, 2e6}, {"wlan0", 0, 1e6}},
+         {"10.0.0.1#29", "eth0", "10.0.0.1:5000"}},
+        {"viewed first whatever their bytes, then the busiest unviewed", 3,
+         {{"eth0", 40, 1e3}, {"wlan0", 90, 0}, {"10.0.0.1#29", 0, 8e6}, {"10.0.0.1:5000", 0, 9e6}},
+         {"wlan0", "eth0", "10.0.0.1:5000"}},
+        {"as many viewed as slots: no unviewed one", 2,
+         {{"eth0", 40, 1e3}, {"wlan0", 90, 0}, {"10.0.0.1#29", 0, 8e6}},
+         {"wlan0", "eth0"}},
+        {"never viewed and silent: not saved", 3,
+         {{"eth0", 0, 0}, {"wlan0", 10, 0}, {"10.0.0.1#2", 0, 0}},
+         {"wlan0"}},
+        {"equal bytes keep the key order", 2,
+         {{"b", 0, 100}, {"a", 0, 100}, {"c", 0, 100}},
+         {"a", "b"}},
+        {"nothing to save with no slots", 0,
+         {{"eth0", 10, 100}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        monitor->masterNIClookup.clear();
+        double seed = 1;
+        for (const Candidate& interface : c.interfaces)
+            add(interface.key, makeHistoryEntry(interface.key, 10, 2, seed++, interface.viewed))
+                .bytesCarriedThisSession = interface.bytes;
+        EXPECT_EQ(trimmedmasterNIClookupKeysForFileSave(*monitor, c.maxNICsToSave), c.saved);
+    }
+}
+
 TEST_F(NetworkHistoryFileTest, SavedEntryHoldsEveryKeyAndTheWholeBuffersIncludingTheZeroTail)
 {
     InterfaceEntry& e = add("eth0", makeHistoryEntry("Ethernet", 20000, 12346, 7));

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "support/OffMainThread.h"
+#include "traffic/NetworkHistoryFile.h"
 #include "traffic/SpeedUnits.h"
 #include "traffic/TrafficFixture.h"
 
@@ -312,6 +313,22 @@ TEST_F(ProcessSampleTest, AnInterfaceWithoutMenuItemIsDisplayedOnlyWhileNothingI
     EXPECT_TRUE(delegate.drawn.empty());
     sample("eth0", 100.0, 100.0);
     EXPECT_DOUBLE_EQ(entry("eth0").durationDisplayedOnHG, 4.0);  // its first sample came before the choice
+}
+
+// A router interface that is never displayed is still saved with the history, by its bytes.
+TEST_F(ProcessSampleTest, BytesOfTheSessionCountForTheHistoryFileWithoutViewingTime)
+{
+    sample("eth0", 100.0, 100.0);
+    monitor->chooseNICforStatusMenu(entry("eth0").menuTag);
+    sample("eth0", 100.0, 100.0);
+    const std::string router = "10.0.0.1#29";
+    sample(router, 1000.0, 500.0, 2.0, router);
+    monitor->processTrafficSampleForNetKey(router, 0.0, 0.0, 2.0, env.runLoop.now(), router);
+    sample(router, 1000.0, 500.0, 2.0, router);
+    EXPECT_DOUBLE_EQ(entry(router).bytesCarriedThisSession, 3000.0);
+    EXPECT_DOUBLE_EQ(entry(router).durationDisplayedOnHG, 0.0);
+    EXPECT_THAT(trimmedmasterNIClookupKeysForFileSave(*monitor, 3), ElementsAre("eth0", router));
+    EXPECT_THAT(trimmedmasterNIClookupKeysForFileSave(*monitor, 1), ElementsAre("eth0"));
 }
 
 TEST_F(ProcessSampleTest, InvertedRouterSwapsTheStatusItemTexts)
