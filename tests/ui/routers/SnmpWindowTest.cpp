@@ -249,6 +249,16 @@ TEST_F(SnmpWindowTest, DAndPKeysReviewTheRecordedRepliesOrSayWhyNot)
     EXPECT_TRUE(review->reportView()->toPlainText().contains("\"10.0.0.9,1.3.6.1.2.1.1.5.0\" : \"<30 82>\""));
     EXPECT_TRUE(review->makeField()->text().isEmpty());
     EXPECT_EQ(dialogs.alerts.size(), 1u);
+
+    // Once the device is known to report traffic, P only says so; D still reviews.
+    review->hide();
+    manager().deviceForAddress("10.0.0.9")->anyNonZeroTrafficDataEverReceived = true;
+    press(0, Qt::Key_P);
+    EXPECT_EQ(dialogs.alerts.back().messageText, "Router Monitoring in Progress");
+    EXPECT_FALSE(review->isVisible());
+    press(0, Qt::Key_D);
+    EXPECT_TRUE(review->isVisible());
+    EXPECT_EQ(dialogs.alerts.size(), 2u);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST_F(UPnPWindowTest, DKeySurveysTheGatewayAndOpensTheReviewWindow)
     EXPECT_TRUE(review->makeField()->text().isEmpty());
 }
 
-TEST_F(UPnPWindowTest, PKeyOnAGatewayWithoutAnswersSurveysItToo)
+TEST_F(UPnPWindowTest, PSurveysOnlyAGatewayNotKnownToWorkAndDAlways)
 {
     describedGateway();
     const std::size_t before = http.count();
@@ -132,6 +132,16 @@ TEST_F(UPnPWindowTest, PKeyOnAGatewayWithoutAnswersSurveysItToo)
     press(0, Qt::Key_P);
     EXPECT_EQ(http.count(), before + 1);
     EXPECT_TRUE(dialogs.alerts.empty());
+
+    // A gateway known to report traffic: P only says so, D surveys anyway.
+    manager.deviceForKey(kKey)->anyNonZeroTrafficDataEverReceived = true;
+    press(0, Qt::Key_P);
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts[0].messageText, "Router Monitoring in Progress");
+    EXPECT_EQ(http.count(), before + 1);
+    press(0, Qt::Key_D);
+    EXPECT_EQ(http.count(), before + 2);
+    EXPECT_EQ(dialogs.alerts.size(), 1u);
 }
 
 }  // namespace
