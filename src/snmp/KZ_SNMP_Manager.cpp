@@ -353,10 +353,11 @@ bool KZ_SNMP_Manager::addIPManually(const std::string& address, const std::strin
     if (IPisInUse(*parsed)) {
         AlertRequest alert;
         alert.messageText = "IP address already exists.";
-        alert.informativeText = "An SNMP device entry with this IP address already exists.  To add a new list entry "
-                                "for this device with a different interface, choose the desired interface from the "
-                                "Interface popup button from the appropriate device entry in the list and a new "
-                                "entry will be created for you.";
+        alert.informativeText =
+            "An SNMP device entry with this IP address already exists.  To add a new list entry "
+            "for this device with a different interface, choose the desired interface from the "
+            "Interface popup button from the appropriate device entry in the list and a new "
+            "entry will be created for you.";
         services_.dialogs.runModalAlert(alert);
         return true;
     }

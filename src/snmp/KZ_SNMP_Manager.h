@@ -127,8 +127,8 @@ public:
     void saveEditedSNMPDeviceProperties(const SnmpRowProperties& fields);
     // D (force) and P: the review of the first selected row's device when its replies were
     // recorded and it is not known to report traffic (or force); otherwise an alert says why not.
-    std::optional<SnmpRouterReview> postRouterResponsesForSelectedTableDevice(
-        const std::set<std::size_t>& selectedRows, bool force);
+    std::optional<SnmpRouterReview> postRouterResponsesForSelectedTableDevice(const std::set<std::size_t>& selectedRows,
+                                                                              bool force);
 
     // --- State ---
     bool snmpStatus() const { return snmpStatus_; }

@@ -31,8 +31,8 @@ TEST_F(SnmpManagerTest, AddedDeviceIsStoredAndListedAgainAfterARelaunch)
     EXPECT_EQ(device->name, "-");
     EXPECT_EQ(tableKeys(manager()), std::vector<std::string>{"192.168.1.1#1"});
     EXPECT_EQ(manager().statusForRow(0), "Manually Added");
-    const pl::Dict expected{{"ipAddress", "192.168.1.1"}, {"communityString", "secret"}, {"port", 1161},
-                            {"interfaceString", "1"}};
+    const pl::Dict expected{
+        {"ipAddress", "192.168.1.1"}, {"communityString", "secret"}, {"port", 1161}, {"interfaceString", "1"}};
     ASSERT_TRUE(settings.manualList.contains("192.168.1.1#1"));
     EXPECT_EQ(settings.manualList.at("192.168.1.1#1"), pl::Value(expected));
     // Monitoring is off: nothing was asked.
@@ -64,9 +64,9 @@ TEST_F(SnmpManagerTest, RejectedManualAddressesShowTheirAlertAndAddNothing)
         bool closes;
         const char* alert;
     };
-    for (const Case& c : {Case{"192.168.1", false, "Invalid IP address."},
-                          Case{"192.168.1.256", false, "Invalid IP address."}, Case{"", false, "Invalid IP address."},
-                          Case{"10.0.0.9", true, "IP address already exists."}}) {
+    for (const Case& c :
+         {Case{"192.168.1", false, "Invalid IP address."}, Case{"192.168.1.256", false, "Invalid IP address."},
+          Case{"", false, "Invalid IP address."}, Case{"10.0.0.9", true, "IP address already exists."}}) {
         dialogs.alerts.clear();
         EXPECT_EQ(manager().addIPManually(c.address, "public", "161"), c.closes) << c.address;
         ASSERT_EQ(dialogs.alerts.size(), 1u) << c.address;
@@ -176,8 +176,9 @@ TEST_F(SnmpManagerTest, PropertyPanelShowsTheRowAndSavesOnlyWhatCounts)
     EXPECT_EQ(row.displayName(), "- : Uplink");
     EXPECT_EQ(host.properties.at("10.0.0.9"),
               pl::Value(pl::Dict{{"deviceType", "SNMP_Device"}, {"deviceCustomPort", "1161"}}));
-    EXPECT_EQ(host.properties.at("10.0.0.9#2"),
-              pl::Value(pl::Dict{{"deviceType", "SNMP_Interface"}, {"interfaceCustomName", "Uplink"}, {"invertInOut", "1"}}));
+    EXPECT_EQ(
+        host.properties.at("10.0.0.9#2"),
+        pl::Value(pl::Dict{{"deviceType", "SNMP_Interface"}, {"interfaceCustomName", "Uplink"}, {"invertInOut", "1"}}));
     ASSERT_EQ(host.renames.size(), 1u);
     EXPECT_EQ(host.renames[0], std::make_pair(std::string("10.0.0.9#2"), std::string("- : Uplink")));
 

@@ -17,7 +17,8 @@ RouterDeviceTable::RouterDeviceTable(QWidget* parent) : QTableWidget(parent)
 std::set<std::size_t> RouterDeviceTable::selectedRowSet() const
 {
     std::set<std::size_t> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows()) rows.insert(static_cast<std::size_t>(index.row()));
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.insert(static_cast<std::size_t>(index.row()));
     return rows;
 }
 
@@ -38,8 +39,7 @@ void RouterDeviceTable::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Backspace:
         if (actions_.deleteRows) actions_.deleteRows();
         return;
-    default:
-        QTableWidget::keyPressEvent(event);
+    default: QTableWidget::keyPressEvent(event);
     }
 }
 

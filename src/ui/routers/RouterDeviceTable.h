@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QTableWidget>
 #include <cstddef>
 #include <functional>
 #include <set>
-
-#include <QTableWidget>
 
 namespace vantorel {
 

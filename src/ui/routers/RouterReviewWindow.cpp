@@ -37,9 +37,7 @@ RouterReviewWindow::RouterReviewWindow(const QString& title, SendFunction send, 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     if (send_) {
         QPushButton* sendButton = buttons->addButton("Send", QDialogButtonBox::AcceptRole);
-        connect(sendButton, &QPushButton::clicked, this, [this] {
-            send_(text(make_), text(model_), text(email_));
-        });
+        connect(sendButton, &QPushButton::clicked, this, [this] { send_(text(make_), text(model_), text(email_)); });
     }
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);

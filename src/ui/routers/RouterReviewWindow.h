@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QDialog>
 #include <functional>
 #include <string>
-
-#include <QDialog>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -15,7 +14,8 @@ namespace vantorel {
 class RouterReviewWindow final : public QDialog {
 public:
     // `send` is empty where the report cannot be sent from here.
-    using SendFunction = std::function<void(const std::string& make, const std::string& model, const std::string& email)>;
+    using SendFunction =
+        std::function<void(const std::string& make, const std::string& model, const std::string& email)>;
     RouterReviewWindow(const QString& title, SendFunction send, QWidget* parent = nullptr);
 
     // Shows the report with the make, model and e-mail fields emptied.

@@ -49,10 +49,10 @@ void SnmpAddDeviceWindow::addDevice()
 }
 
 SnmpPropertyPanel::SnmpPropertyPanel(SaveFunction saveAction, QWidget* parent)
-    : QDialog(parent), save_(std::move(saveAction)), address_(readOnlyField(this)), interfaceNumber_(readOnlyField(this)),
-      interfaceName_(readOnlyField(this)), interfaceCustomName_(new QLineEdit(this)), port_(new QLineEdit(this)),
-      model_(readOnlyField(this)), deviceCustomName_(new QLineEdit(this)),
-      invert_(new QCheckBox("Swap in and out", this))
+    : QDialog(parent), save_(std::move(saveAction)), address_(readOnlyField(this)),
+      interfaceNumber_(readOnlyField(this)), interfaceName_(readOnlyField(this)),
+      interfaceCustomName_(new QLineEdit(this)), port_(new QLineEdit(this)), model_(readOnlyField(this)),
+      deviceCustomName_(new QLineEdit(this)), invert_(new QCheckBox("Swap in and out", this))
 {
     setWindowTitle("SNMP Device Properties");
     auto* form = new QFormLayout;

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QDialog>
 #include <functional>
 #include <string>
-
-#include <QDialog>
 
 #include "snmp/KZ_SNMP_Manager.h"
 
@@ -16,8 +15,8 @@ namespace vantorel {
 class SnmpAddDeviceWindow final : public QDialog {
 public:
     // `add` gets the three texts and answers whether the window closes.
-    using AddFunction = std::function<bool(const std::string& address, const std::string& community,
-                                           const std::string& port)>;
+    using AddFunction =
+        std::function<bool(const std::string& address, const std::string& community, const std::string& port)>;
     SnmpAddDeviceWindow(AddFunction add, QWidget* parent = nullptr);
 
     QLineEdit* addressField() const { return address_; }

@@ -1,8 +1,5 @@
 #include "ui/routers/SnmpWindow.h"
 
-#include <algorithm>
-#include <cstdlib>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -12,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
 
 namespace vantorel {
 
@@ -39,7 +38,8 @@ SnmpWindow::SnmpWindow(KZ_SNMP_Manager& manager, QWidget* parent)
     : QWidget(parent, Qt::Window), manager_(manager), onOff_(new QCheckBox("SNMP router monitoring", this)),
       scan_(new QCheckBox("Scan for SNMP devices", this)), start_(new QLineEdit(this)), end_(new QLineEdit(this)),
       community_(new QLineEdit(this)), port_(new QLineEdit(this)), scanRate_(new QComboBox(this)),
-      statusLine_(new QLabel(this)), table_(new RouterDeviceTable(this)), addDevice_(new QPushButton("Add Device…", this))
+      statusLine_(new QLabel(this)), table_(new RouterDeviceTable(this)),
+      addDevice_(new QPushButton("Add Device…", this))
 {
     setWindowTitle("SNMP Router Monitoring");
     for (const char* title : kScanRateTitles) scanRate_->addItem(title);
@@ -150,7 +150,8 @@ void SnmpWindow::rebuildTable()
     table_->setRowCount(static_cast<int>(shownKeys_.size()));
     shownInterfaceCounts_.assign(shownKeys_.size(), static_cast<std::size_t>(-1));
     for (int row = 0; row < table_->rowCount(); ++row) {
-        for (const Column column : {kName, kAddress, kStatus, kPlot}) table_->setItem(row, column, new QTableWidgetItem);
+        for (const Column column : {kName, kAddress, kStatus, kPlot})
+            table_->setItem(row, column, new QTableWidgetItem);
         table_->item(row, kPlot)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         auto* popup = new QComboBox;
         const std::string key = shownKeys_[static_cast<std::size_t>(row)];
@@ -160,7 +161,8 @@ void SnmpWindow::rebuildTable()
             manager_.chooseInterface(static_cast<std::size_t>(found - shownKeys_.begin()),
                                      popup->itemData(index).toString().toStdString());
             // Later: the new row rebuilds the table, which replaces this popup.
-            QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { refresh(); }, Qt::QueuedConnection);
         });
         table_->setCellWidget(row, kInterface, popup);
         updateRow(row);

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QTimer>
+#include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <QTimer>
-#include <QWidget>
 
 #include "snmp/KZ_SNMP_Manager.h"
 #include "ui/routers/RouterDeviceTable.h"

@@ -1,16 +1,15 @@
 #pragma once
 
+#include <QTimer>
+#include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QTimer>
-#include <QWidget>
-
-#include "upnp/KZ_UPnP_Manager.h"
 #include "ui/routers/RouterDeviceTable.h"
 #include "ui/routers/RouterReviewWindow.h"
 #include "ui/routers/UPnPDialogs.h"
+#include "upnp/KZ_UPnP_Manager.h"
 
 class QCheckBox;
 class QPlainTextEdit;

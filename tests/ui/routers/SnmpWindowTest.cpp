@@ -214,8 +214,9 @@ TEST_F(SnmpWindowTest, ReturnEditsTheSelectedRow)
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(cell(0, SnmpWindow::kName), "Basement : Uplink");
     EXPECT_TRUE(manager().SNMP_InterfaceForKey("10.0.0.9#2")->invertInOut);
-    EXPECT_EQ(host.properties.at("10.0.0.9#2"),
-              pl::Value(pl::Dict{{"deviceType", "SNMP_Interface"}, {"interfaceCustomName", "Uplink"}, {"invertInOut", "1"}}));
+    EXPECT_EQ(
+        host.properties.at("10.0.0.9#2"),
+        pl::Value(pl::Dict{{"deviceType", "SNMP_Interface"}, {"interfaceCustomName", "Uplink"}, {"invertInOut", "1"}}));
 }
 
 TEST_F(SnmpWindowTest, DeleteKeyDeletesTheSelectedRows)
