@@ -126,6 +126,12 @@ void SnmpWindow::storeFields()
                           community_->text().trimmed().toStdString(), port_->text().trimmed().toStdString()};
 }
 
+void SnmpWindow::hideEvent(QHideEvent* event)
+{
+    refreshTimer_.stop();
+    QWidget::hideEvent(event);
+}
+
 void SnmpWindow::refresh()
 {
     onOff_->setChecked(manager_.snmpStatus());

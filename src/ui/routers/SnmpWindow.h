@@ -50,6 +50,10 @@ public:
     RouterReviewWindow* reviewWindow() const { return reviewWindow_.get(); }
     void showAddDeviceWindow();
 
+protected:
+    // Hidden, the window stops reading the manager.
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void loadFields();
     void storeFields();

@@ -68,6 +68,12 @@ void UPnPWindow::bringToFront()
     activateWindow();
 }
 
+void UPnPWindow::hideEvent(QHideEvent* event)
+{
+    refreshTimer_.stop();
+    QWidget::hideEvent(event);
+}
+
 void UPnPWindow::refresh()
 {
     switch_->setChecked(manager_.upnpStatus());

@@ -46,6 +46,10 @@ public:
     UPnPPropertyPanel* propertyPanel() const { return propertyPanel_.get(); }
     RouterReviewWindow* reviewWindow() const { return reviewWindow_.get(); }
 
+protected:
+    // Hidden, the window stops reading the manager.
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void rebuildTable();
     void updateRow(int row);
