@@ -135,6 +135,21 @@ public:
     {
         c_.traffic_->ipToDeviceNameDictionary[key] = name;
     }
+    void forgetDeviceKey(const std::string& key) override
+    {
+        c_.traffic_->ipToDeviceNameDictionary.erase(key);
+        c_.traffic_->userAssignedDevicePropertiesDict.erase(key);
+        c_.settings_.storeUserAssignedDeviceProperties(c_.traffic_->userAssignedDevicePropertiesDict);
+    }
+    void setDeviceProperties(const std::string& key, pl::Dict record) override
+    {
+        c_.traffic_->userAssignedDevicePropertiesDict.insert_or_assign(key, pl::Value(std::move(record)));
+        c_.settings_.storeUserAssignedDeviceProperties(c_.traffic_->userAssignedDevicePropertiesDict);
+    }
+    void renameDeviceWithIP_Port(const std::string& key, const std::string& name) override
+    {
+        c_.traffic_->renameDeviceWithIP_Port(key, name);
+    }
 
 private:
     connectionStatus& c_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace vantorel {
 
@@ -24,6 +25,34 @@ const pl::Value* member(const pl::Dict& record, std::string_view key)
 {
     auto found = record.find(key);
     return found != record.end() ? &found->second : nullptr;
+}
+
+// A JSON string literal of `text`.
+std::string jsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string prettyJson(const std::map<std::string, std::string>& values)
+{
+    if (values.empty()) return "{\n\n}";
+    std::string out = "{\n";
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        out += "  " + jsonString(it->first) + " : " + jsonString(it->second);
+        out += std::next(it) != values.end() ? ",\n" : "\n";
+    }
+    return out + "}";
 }
 
 std::uint16_t portFromValue(const pl::Value& value)
@@ -328,6 +357,181 @@ void KZ_SNMP_Manager::chooseInterface(SNMP_Interface& row, std::size_t popupInde
                           masterSNMP_InterfaceList_.begin();
     device.deployInterface(number, position);
     reloadTable();
+}
+
+bool KZ_SNMP_Manager::addIPManually(const std::string& address, const std::string& community,
+                                    const std::string& portText)
+{
+    const std::optional<IPAddress> parsed = IPAddress::initWithIPString(address);
+    if (!parsed) {
+        AlertRequest alert;
+        alert.messageText = "Invalid IP address.";
+        alert.informativeText = "The IP address entered was not formatted correctly.";
+        services_.dialogs.runModalAlert(alert);
+        return false;
+    }
+    if (IPisInUse(*parsed)) {
+        AlertRequest alert;
+        alert.messageText = "IP address already exists.";
+        alert.informativeText =
+            "An SNMP device entry with this IP address already exists.  To add a new list entry "
+            "for this device with a different interface, choose the desired interface from the "
+            "Interface popup button from the appropriate device entry in the list and a new "
+            "entry will be created for you.";
+        services_.dialogs.runModalAlert(alert);
+        return true;
+    }
+    const std::string& ipAddress = parsed->ipAddressString();
+    const std::uint16_t port = portFromText(portText);
+    KZ_SNMP_Device& device = addDevice(ipAddress, port, community, sampleIntervalInSeconds_);
+    device.name = "-";
+    device.deleteProof = true;
+    device.deployDefaultInterface();
+    pl::Dict record;
+    record["port"] = static_cast<std::int64_t>(port);
+    record["communityString"] = community;
+    record["ipAddress"] = ipAddress;
+    record["interfaceString"] = std::string("1");
+    manuallyAddedIP_Interfaces_.insert_or_assign(ipAddress + "#1", pl::Value(std::move(record)));
+    services_.settings.storeManuallyAddedIPList(manuallyAddedIP_Interfaces_);
+    if (snmpStatus_ && !device.statsRequestsUnderway) device.checkForDevice();
+    reloadTable();
+    return true;
+}
+
+std::string KZ_SNMP_Manager::statusForRow(std::size_t row) const
+{
+    if (row >= masterSNMP_InterfaceList_.size()) return {};
+    const SNMP_Interface& interface = *masterSNMP_InterfaceList_[row];
+    if (snmpStatus_ && !interface.userVisibleStatusString().empty()) return interface.userVisibleStatusString();
+    return interface.snmpDeviceParent().deleteProof ? "Manually Added" : "-";
+}
+
+void KZ_SNMP_Manager::chooseInterface(std::size_t row, const std::string& interfaceNumber)
+{
+    if (row >= masterSNMP_InterfaceList_.size()) return;
+    const SNMP_Interface& chosenRow = *masterSNMP_InterfaceList_[row];
+    KZ_SNMP_Device& device = chosenRow.snmpDeviceParent();
+    // One row per interface: choosing a listed interface again adds nothing.
+    if (device.interfaceWithNumber(interfaceNumber)) return;
+    const std::string newKey = device.ipAddress() + "#" + interfaceNumber;
+    if (auto manual = manuallyAddedIP_Interfaces_.find(chosenRow.ip_InterfaceNumber());
+        manual != manuallyAddedIP_Interfaces_.end() && manual->second.asDict()) {
+        pl::Dict copy = *manual->second.asDict();
+        copy["interfaceString"] = interfaceNumber;
+        manuallyAddedIP_Interfaces_.insert_or_assign(newKey, pl::Value(std::move(copy)));
+        services_.settings.storeManuallyAddedIPList(manuallyAddedIP_Interfaces_);
+    }
+    device.deployInterface(interfaceNumber, static_cast<std::int64_t>(row));
+    reloadTable();
+}
+
+void KZ_SNMP_Manager::setPlot(std::size_t row, bool plot)
+{
+    if (row >= masterSNMP_InterfaceList_.size()) return;
+    SNMP_Interface& interface = *masterSNMP_InterfaceList_[row];
+    if (plot)
+        interface.snmpDeviceParent().unPauseInterface(interface);
+    else
+        interface.snmpDeviceParent().pauseInterface(interface);
+}
+
+void KZ_SNMP_Manager::tableViewDeleteKey(const std::set<std::size_t>& selectedRows)
+{
+    // The rows first, by address: deleting one renumbers those after it.
+    std::vector<SNMP_Interface*> doomed;
+    for (auto it = selectedRows.rbegin(); it != selectedRows.rend(); ++it)
+        if (*it < masterSNMP_InterfaceList_.size()) doomed.push_back(masterSNMP_InterfaceList_[*it]);
+    for (SNMP_Interface* row : doomed) {
+        const std::string key = row->ip_InterfaceNumber();
+        services_.host.forgetDeviceKey(key);
+        manuallyAddedIP_Interfaces_.erase(key);
+        row->snmpDeviceParent().removeInterface(*row);
+    }
+    services_.settings.storeManuallyAddedIPList(manuallyAddedIP_Interfaces_);
+    reloadTable();
+}
+
+std::optional<SnmpRowProperties> KZ_SNMP_Manager::editSNMPDeviceProperties(
+    const std::set<std::size_t>& selectedRows) const
+{
+    if (selectedRows.size() != 1 || *selectedRows.begin() >= masterSNMP_InterfaceList_.size()) return std::nullopt;
+    const SNMP_Interface& row = *masterSNMP_InterfaceList_[*selectedRows.begin()];
+    const KZ_SNMP_Device& device = row.snmpDeviceParent();
+    SnmpRowProperties fields;
+    fields.ipAddress = device.ipAddress();
+    fields.interfaceNumber = row.interfaceNumber();
+    fields.interfaceName = row.interfaceName;
+    fields.interfaceCustomName = row.customName;
+    fields.port = std::to_string(device.port());
+    fields.model = device.model;
+    fields.deviceCustomName = device.customName;
+    fields.invertInOut = row.invertInOut;
+    return fields;
+}
+
+void KZ_SNMP_Manager::saveEditedSNMPDeviceProperties(const SnmpRowProperties& fields)
+{
+    const std::string key = fields.ipAddress + "#" + fields.interfaceNumber;
+    SNMP_Interface* row = SNMP_InterfaceForKey(key);
+    if (!row) return;
+    KZ_SNMP_Device& device = row->snmpDeviceParent();
+    pl::Dict deviceRecord;
+    deviceRecord["deviceType"] = "SNMP_Device";
+    pl::Dict interfaceRecord;
+    interfaceRecord["deviceType"] = "SNMP_Interface";
+    bool named = false;
+    if (fields.interfaceCustomName.size() >= 2) {
+        row->customName = fields.interfaceCustomName;
+        interfaceRecord["interfaceCustomName"] = fields.interfaceCustomName;
+        named = true;
+    }
+    if (!fields.port.empty() && portFromText(fields.port) != device.port()) {
+        device.setPort(portFromText(fields.port));
+        device.updateRequestorAddress();
+        deviceRecord["deviceCustomPort"] = fields.port;
+    }
+    if (fields.deviceCustomName.size() >= 2) {
+        device.customName = fields.deviceCustomName;
+        device.userAssignedName = true;
+        deviceRecord["deviceCustomName"] = fields.deviceCustomName;
+        named = true;
+    }
+    row->invertInOut = fields.invertInOut;
+    if (fields.invertInOut) interfaceRecord["invertInOut"] = "1";
+    services_.host.setDeviceProperties(device.ipAddress(), std::move(deviceRecord));
+    services_.host.setDeviceProperties(key, std::move(interfaceRecord));
+    if (named) {
+        // A device name shows in every row of the device.
+        for (const auto& deviceRow : device.snmpInterfaces()) {
+            deviceRow->buildDisplayName();
+            services_.host.renameDeviceWithIP_Port(deviceRow->ip_InterfaceNumber(), deviceRow->displayName());
+        }
+    }
+    reloadTable();
+}
+
+std::optional<SnmpRouterReview> KZ_SNMP_Manager::postRouterResponsesForSelectedTableDevice(
+    const std::set<std::size_t>& selectedRows, bool force)
+{
+    if (selectedRows.empty() || *selectedRows.begin() >= masterSNMP_InterfaceList_.size()) return std::nullopt;
+    const KZ_SNMP_Device& device = masterSNMP_InterfaceList_[*selectedRows.begin()]->snmpDeviceParent();
+    const SnmpAgentChannel* requestor = device.snmpRequestor();
+    const bool recorded = requestor && !requestor->rawResponseLoggingDict().empty();
+    if (recorded && (force || !device.anyNonZeroTrafficDataEverReceived)) {
+        return SnmpRouterReview{device.ipAddress(), prettyJson(requestor->rawResponseLoggingDict()),
+                                "snmpwalk -c " + device.publicCommunity() + " -O n " + device.ipAddress()};
+    }
+    AlertRequest alert;
+    if (recorded) {
+        alert.messageText = "Router Monitoring in Progress";
+        alert.informativeText = "This router profile has been recognized successfully.";
+    } else {
+        alert.messageText = "Router is not responding";
+        alert.informativeText = "This router is not responding to SNMP queries so no router profile is available.";
+    }
+    services_.dialogs.runModalAlert(alert);
+    return std::nullopt;
 }
 
 SNMP_Interface* KZ_SNMP_Manager::SNMP_InterfaceForKey(std::string_view key) const

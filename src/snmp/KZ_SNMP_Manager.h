@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,27 @@
 #include "traffic/RouterSampler.h"
 
 namespace vantorel {
+
+// The SNMP property panel's fields for one row.
+struct SnmpRowProperties {
+    std::string ipAddress;
+    std::string interfaceNumber;
+    std::string interfaceName;
+    std::string interfaceCustomName;
+    std::string port;
+    std::string model;
+    std::string deviceCustomName;
+    bool invertInOut = false;
+};
+
+// What the router profile review window shows for a device.
+struct SnmpRouterReview {
+    std::string ipAddress;
+    // The recorded replies as pretty-printed JSON.
+    std::string text;
+    // The equivalent command line, for the report's reader.
+    std::string commandLine;
+};
 
 struct SnmpManagerServices {
     RunLoop& runLoop;
@@ -89,6 +111,29 @@ public:
     // row has that interface already, it is added right after `row`; a manual row's record is
     // copied for it and stored.
     void chooseInterface(SNMP_Interface& row, std::size_t popupIndex);
+    // The add-device window's texts. Returns whether the window closes: it stays open only for an
+    // address that is not valid, so the user can correct it.
+    bool addIPManually(const std::string& address, const std::string& community, const std::string& portText);
+
+    // --- The device table (rows are positions in masterSNMP_InterfaceList) ---
+    // The status column: the row's status while monitoring is on and one is set, otherwise
+    // "Manually Added" for a manual device and "-" for others.
+    std::string statusForRow(std::size_t row) const;
+    // The interface column: adds the row of `interfaceNumber` right after `row`; a manual row's
+    // record is copied for the new key so the row comes back after a relaunch.
+    void chooseInterface(std::size_t row, const std::string& interfaceNumber);
+    // The plot column: pauses or resumes the row.
+    void setPlot(std::size_t row, bool plot);
+    void tableViewDeleteKey(const std::set<std::size_t>& selectedRows);
+    // The property panel of the single selected row; none for any other selection.
+    std::optional<SnmpRowProperties> editSNMPDeviceProperties(const std::set<std::size_t>& selectedRows) const;
+    // Saves the panel for the row of `fields` (address and interface number); names shorter than
+    // two characters and an unchanged port are left alone.
+    void saveEditedSNMPDeviceProperties(const SnmpRowProperties& fields);
+    // D (force) and P: the review of the first selected row's device when its replies were
+    // recorded and it is not known to report traffic (or force); otherwise an alert says why not.
+    std::optional<SnmpRouterReview> postRouterResponsesForSelectedTableDevice(const std::set<std::size_t>& selectedRows,
+                                                                              bool force);
 
     // --- State ---
     bool snmpStatus() const { return snmpStatus_; }

@@ -16,6 +16,21 @@ public:
     virtual const pl::Dict& userAssignedDevicePropertiesDict() const = 0;
     // ipToDeviceNameDictionary: the name a traffic source shows under its interface key.
     virtual void setDeviceNameForKey(const std::string& key, const std::string& name) = 0;
+    // A deleted row: its key leaves ipToDeviceNameDictionary and the stored device properties.
+    virtual void forgetDeviceKey(const std::string& key) { (void)key; }
+    // The property panel's record replaces the one stored under `key` (an address or an
+    // interface key), and the store is written.
+    virtual void setDeviceProperties(const std::string& key, pl::Dict record)
+    {
+        (void)key;
+        (void)record;
+    }
+    // A traffic source's new display name, for the device-properties list and the graphs.
+    virtual void renameDeviceWithIP_Port(const std::string& key, const std::string& name)
+    {
+        (void)key;
+        (void)name;
+    }
 };
 
 // Hears what the SNMP window would show: its status line, and the changes of the rows' status.

@@ -9,6 +9,8 @@
 #include "platform/Files.h"
 #include "ui/GeneralPreferencesTab.h"
 #include "ui/regimes/TestRegimeTab.h"
+#include "ui/routers/SnmpWindow.h"
+#include "ui/routers/UPnPWindow.h"
 #include "ui/themes/ColorThemeEditorWindow.h"
 
 namespace vantorel {
@@ -55,6 +57,14 @@ DesktopShell::DesktopShell(Platform& platform, Settings& settings, connectionSta
     QObject::connect(themes, &QAction::triggered, &panel_, [this] { showColorThemeEditor(); });
     // Beside Preferences, the first item.
     optionsMenu.insertAction(optionsMenu.actions().value(1), themes);
+    // The router windows follow the colour themes.
+    QAction* afterThemes = optionsMenu.actions().value(2);
+    auto* snmp = new QAction("SNMP Router Monitoring…", &optionsMenu);
+    QObject::connect(snmp, &QAction::triggered, &panel_, [this] { showSnmpWindow(); });
+    optionsMenu.insertAction(afterThemes, snmp);
+    auto* upnp = new QAction("UPnP Router Monitoring…", &optionsMenu);
+    QObject::connect(upnp, &QAction::triggered, &panel_, [this] { showUPnPWindow(); });
+    optionsMenu.insertAction(afterThemes, upnp);
     themeChanges_ = controller_.colorThemes().addChangeListener([this] { updateUIColors(); });
     attachStatusItem(trayAvailable);
     attachTrafficGraphs(platform);
@@ -126,6 +136,8 @@ DesktopShell::~DesktopShell()
     trayItem_.reset();
     themeChanges_.reset();
     themeEditorWindow_.reset();
+    snmpWindow_.reset();
+    upnpWindow_.reset();
     urlMonitorWindows_.reset();
     activityWindow_.reset();
 }
@@ -202,6 +214,18 @@ void DesktopShell::showColorThemeEditor()
 {
     if (!themeEditorWindow_) themeEditorWindow_ = std::make_unique<ColorThemeEditorWindow>(controller_.colorThemeEditor());
     themeEditorWindow_->bringToFront();
+}
+
+void DesktopShell::showSnmpWindow()
+{
+    if (!snmpWindow_) snmpWindow_ = std::make_unique<SnmpWindow>(controller_.snmpManager());
+    snmpWindow_->bringToFront();
+}
+
+void DesktopShell::showUPnPWindow()
+{
+    if (!upnpWindow_) upnpWindow_ = std::make_unique<UPnPWindow>(controller_.upnpManager());
+    upnpWindow_->bringToFront();
 }
 
 void DesktopShell::updateUIColors()

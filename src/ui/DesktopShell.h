@@ -18,6 +18,8 @@
 namespace vantorel {
 
 class ColorThemeEditorWindow;
+class SnmpWindow;
+class UPnPWindow;
 class GeneralPreferencesTab;
 
 // The program with windows: builds the controller, then the status panel, the preferences window
@@ -49,6 +51,11 @@ public:
     void showColorThemeEditor();
     ColorThemeEditorWindow* colorThemeEditorWindow() const { return themeEditorWindow_.get(); }
     ActivityWindow* activityWindow() const { return activityWindow_.get(); }
+    // Options menu: the router monitoring windows, made when first shown.
+    void showSnmpWindow();
+    void showUPnPWindow();
+    SnmpWindow* snmpWindow() const { return snmpWindow_.get(); }
+    UPnPWindow* upnpWindow() const { return upnpWindow_.get(); }
     TrayStatusItem& trayStatusItem() { return *trayItem_; }
     HistoryGraphPanel& historyGraph() { return *historyGraph_; }
     RealtimeGraphPanel& realtimeGraph() { return *realtimeGraph_; }
@@ -96,6 +103,8 @@ private:
     HistoryGraphPanel* historyGraph_ = nullptr;  // owned by the status panel
     std::unique_ptr<ActivityWindow> activityWindow_;
     std::unique_ptr<ColorThemeEditorWindow> themeEditorWindow_;
+    std::unique_ptr<SnmpWindow> snmpWindow_;
+    std::unique_ptr<UPnPWindow> upnpWindow_;
     std::unique_ptr<TrayStatusItem> trayItem_;
     ZOColorTheme::Subscription themeChanges_;
     bool quitting_ = false;

@@ -42,10 +42,12 @@ public:
     }
     void cancelActivity() override { ++cancels; }
     void updateIP(std::string, std::uint16_t, std::string) override {}
-    const std::map<std::string, std::string>& rawResponseLoggingDict() const override { return raw_; }
+    const std::map<std::string, std::string>& rawResponseLoggingDict() const override { return recorded; }
 
     void reply(const SnmpResponse& response) { handler_.snmpResponseFrom(response); }
     int cancels = 0;
+    // The raw replies a real requestor would have recorded, for the router profile review.
+    std::map<std::string, std::string> recorded;
 
 private:
     RunLoop& loop_;
@@ -127,8 +129,22 @@ class FakeSnmpHost final : public SnmpManagerHost {
 public:
     const pl::Dict& userAssignedDevicePropertiesDict() const override { return properties; }
     void setDeviceNameForKey(const std::string& key, const std::string& name) override { names[key] = name; }
+    void forgetDeviceKey(const std::string& key) override
+    {
+        names.erase(key);
+        properties.erase(key);
+    }
+    void setDeviceProperties(const std::string& key, pl::Dict record) override
+    {
+        properties.insert_or_assign(key, pl::Value(std::move(record)));
+    }
+    void renameDeviceWithIP_Port(const std::string& key, const std::string& name) override
+    {
+        renames.emplace_back(key, name);
+    }
     pl::Dict properties;
     std::map<std::string, std::string> names;
+    std::vector<std::pair<std::string, std::string>> renames;
 };
 
 class RecordingRouterListener final : public RouterMonitorListener {

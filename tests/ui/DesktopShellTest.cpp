@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "support/Fakes.h"
+#include "ui/routers/SnmpWindow.h"
+#include "ui/routers/UPnPWindow.h"
 
 namespace vantorel {
 namespace {
@@ -120,6 +122,30 @@ TEST(DesktopShellTest, TrafficGraphsRepaintOnTheirOwnTriggersAndTheHistoryGraphE
     std::string magic(4, '\0');
     file.read(magic.data(), 4);
     EXPECT_EQ(magic, "%PDF");
+}
+
+// The router windows open from the Options menu, each on its manager, and switch nothing.
+TEST(DesktopShellTest, OptionsMenuOpensTheRouterWindows)
+{
+    ShellFixture f;
+    f.finishStartup();
+    auto trigger = [&](const QString& title) {
+        for (QAction* action : f.shell.statusPanel().optionsMenu()->actions()) {
+            if (action->text() == title) {
+                action->trigger();
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(trigger("SNMP Router Monitoring…"));
+    ASSERT_NE(f.shell.snmpWindow(), nullptr);
+    EXPECT_TRUE(f.shell.snmpWindow()->isVisible());
+    EXPECT_FALSE(f.shell.controller().snmpManager().snmpStatus());
+    ASSERT_TRUE(trigger("UPnP Router Monitoring…"));
+    ASSERT_NE(f.shell.upnpWindow(), nullptr);
+    EXPECT_TRUE(f.shell.upnpWindow()->isVisible());
+    EXPECT_FALSE(f.shell.controller().upnpManager().upnpStatus());
 }
 
 }  // namespace
