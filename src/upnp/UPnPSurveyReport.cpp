@@ -39,7 +39,7 @@ void KZ_UPnP_Manager::initiateDeviceSurveyForSelectedTableDevice(const std::set<
              .informativeText =
                  "This router is responding to UPnP traffic statistic requests correctly, but is sending zeros "
                  "instead of actual traffic numbers.  This router's firmware has not fully implemented these "
-                 "commands according to the UPnP specification.  No support for this router can be added to "
+                 "commands according to the UPnP standard.  No support for this router can be added to "
                  "Vantorel.",
              .buttons = {}});
         return;
