@@ -219,16 +219,14 @@ public:
     // What was requested: the field text, with the unique token when one is used.
     std::string lastLiteralURLRequested;
     std::optional<Date> lastURLRequestDate;
-    // When the response header arrived; none until then.
+    // When the response header arrived; none until then (so also whether it did).
     std::optional<Date> dataStartDate;
     std::optional<Date> dataEndDate;
     std::optional<Date> lastRedirectDate;
     std::optional<Date> lastURLTestFailureDate;
     std::int64_t lastHTTPStatusCode = 0;
     HttpHeaderFields latestResponseHeaderFields;
-    bool responseHeaderArrived = false;
     std::int64_t expectedBytes = -1;
-    std::uint64_t receivedBytes = 0;
     double nextTestInterval = 0;
 
     // Completed tests, counted up to 4: the first three make the ten-second baseline.

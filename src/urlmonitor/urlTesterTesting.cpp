@@ -86,11 +86,9 @@ void urlTester::startDownloadingURL(const std::string& url, double timeOut)
     // The token goes on unchanged, even after a query: the server sees a URL no cache has seen.
     lastLiteralURLRequested = config_.uniqueURLs ? url + "?uniqifyingToken=" + uniqifyingToken() : url;
     dataStartDate.reset();
-    responseHeaderArrived = false;
     lastHTTPStatusCode = 0;
     latestResponseHeaderFields.clear();
     expectedBytes = -1;
-    receivedBytes = 0;
     lastProgressUpdate_.reset();
 
     URLProbeRequest request;
@@ -132,8 +130,6 @@ void urlTester::performPingTestWithURL(const std::string& host)
 void urlTester::connectionDidReceiveResponse(const URLProbeResponse& response)
 {
     if (!dataStartDate) dataStartDate = context_.runLoop.now();
-    responseHeaderArrived = true;
-    receivedBytes = 0;
     lastHTTPStatusCode = response.statusCode;
     latestResponseHeaderFields = response.headerFields;
     expectedBytes = response.expectedBytes;
@@ -145,7 +141,6 @@ void urlTester::connectionDidReceiveResponse(const URLProbeResponse& response)
 
 void urlTester::connectionDidReceiveData(std::uint64_t bytesSoFar)
 {
-    receivedBytes = bytesSoFar;
     const Date now = context_.runLoop.now();
     if (lastProgressUpdate_ && now.timeIntervalSince(*lastProgressUpdate_) < kProgressUpdateInterval) return;
     lastProgressUpdate_ = now;
@@ -263,7 +258,7 @@ void urlTester::generalFailureTasks(const std::string& failureText, bool ping)
         } else {
             if (lastLiteralURLRequested != lastURLRequested)
                 sample[samplekey::uniqueURL] = pl::Value(lastLiteralURLRequested);
-            if (responseHeaderArrived)
+            if (dataStartDate)
                 sample[samplekey::HeaderStatusCode] = pl::Value(std::to_string(lastHTTPStatusCode));
             sample[samplekey::dataEndDate] = pl::Value(now.timeIntervalSinceReferenceDate());
             if (!failureText.empty()) sample[samplekey::error] = pl::Value(failureText);
@@ -272,7 +267,6 @@ void urlTester::generalFailureTasks(const std::string& failureText, bool ping)
     sample[samplekey::testProtocolType] = pl::Value(ping ? "ping" : "http");
     appendSample(std::move(sample));
 
-    receivedBytes = 0;
     lastURLTestFailureDate = now;
     nextTestInterval = retryInterval;
     postTimer_.reset();
@@ -345,7 +339,7 @@ void urlTester::httpSuccessTasks(const URLProbeOutcome& outcome)
     pl::Dict sample;
     sample[samplekey::URL] = pl::Value(lastURLRequested);
     if (lastLiteralURLRequested != lastURLRequested) sample[samplekey::uniqueURL] = pl::Value(lastLiteralURLRequested);
-    if (responseHeaderArrived) sample[samplekey::HeaderStatusCode] = pl::Value(std::to_string(lastHTTPStatusCode));
+    if (dataStartDate) sample[samplekey::HeaderStatusCode] = pl::Value(std::to_string(lastHTTPStatusCode));
     if (config_.displayHeaderInfo)
         sample[samplekey::headerDescription] = pl::Value(headerDescription(latestResponseHeaderFields));
     if (testingSecondaryURL) sample[samplekey::secondaryURLResponded] = pl::Value("1");
