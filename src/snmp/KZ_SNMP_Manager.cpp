@@ -341,22 +341,11 @@ void KZ_SNMP_Manager::loadManuallyEnteredIP_InterfacesFromPrefs()
 
 void KZ_SNMP_Manager::chooseInterface(SNMP_Interface& row, std::size_t popupIndex)
 {
-    KZ_SNMP_Device& device = row.snmpDeviceParent();
-    const auto entries = device.interfacePopupEntries();
+    const auto entries = row.snmpDeviceParent().interfacePopupEntries();
     if (popupIndex >= entries.size()) return;
-    const std::string& number = entries[popupIndex].first;
-    if (device.interfaceWithNumber(number)) return;
-    if (auto record = manuallyAddedIP_Interfaces_.find(row.ip_InterfaceNumber());
-        record != manuallyAddedIP_Interfaces_.end() && record->second.asDict()) {
-        pl::Dict copy = *record->second.asDict();
-        copy["interfaceString"] = number;
-        manuallyAddedIP_Interfaces_.insert_or_assign(device.ipAddress() + "#" + number, std::move(copy));
-        services_.settings.storeManuallyAddedIPList(manuallyAddedIP_Interfaces_);
-    }
-    const auto position = std::find(masterSNMP_InterfaceList_.begin(), masterSNMP_InterfaceList_.end(), &row) -
-                          masterSNMP_InterfaceList_.begin();
-    device.deployInterface(number, position);
-    reloadTable();
+    const auto position = std::find(masterSNMP_InterfaceList_.begin(), masterSNMP_InterfaceList_.end(), &row);
+    if (position == masterSNMP_InterfaceList_.end()) return;
+    chooseInterface(static_cast<std::size_t>(position - masterSNMP_InterfaceList_.begin()), entries[popupIndex].first);
 }
 
 bool KZ_SNMP_Manager::addIPManually(const std::string& address, const std::string& community,
