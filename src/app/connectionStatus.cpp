@@ -210,7 +210,8 @@ connectionStatus::connectionStatus(Platform& platform, Settings& settings, MainI
     }
     snmpHost_ = std::make_unique<SnmpHost>(*this);
     snmpManager_ = std::make_unique<KZ_SNMP_Manager>(
-        SnmpManagerServices{platform_.runLoop, platform_.dialogs, settings_, *snmpHost_, std::move(channels)});
+        SnmpManagerServices{platform_.runLoop, platform_.http, platform_.dialogs, settings_, settings_, *snmpHost_,
+                            std::move(channels), kSupportAddress});
     traffic_->setRouterSamplers(upnpManager_.get(), snmpManager_.get());
     platform_.powerEvents.setHandlers([this](Date when) { receiveSleepNote(when); },
                                       [this](Date when) { receiveWakeNote(when); });

@@ -353,6 +353,7 @@ void KZ_SNMP_Device::populateInterfacesWithOID_TrafficData(const SnmpResponse& r
             sampleIntervalInSeconds);
         if (row.bytesSent > 0 || row.bytesReceived > 0) {
             row.anyNonZeroTrafficDataEverReceived = true;
+            anyNonZeroTrafficDataEverReceived = true;
             setRowStatus(row, "\u2705 In: " + speedString(in.rate) + "  Out: " + speedString(out.rate));
         } else {
             setRowStatus(row, "\U0001F6AB Responding but no traffic reported.");

@@ -102,6 +102,8 @@ public:
     std::map<std::string, std::string, InterfaceNumberOrder> deviceInterfaceNameDictionary;
     std::int32_t requestsSinceLastResponse = 0;
     bool anyResponseEverReceived = false;
+    // Set with the first row that reports traffic and kept after that row is deleted: a router
+    // that has reported traffic once has a working profile.
     bool anyNonZeroTrafficDataEverReceived = false;
     bool statsRequestsUnderway = false;
     std::int64_t routerTrackingScheme = 0;

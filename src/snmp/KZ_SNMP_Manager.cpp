@@ -4,6 +4,8 @@
 #include <cctype>
 #include <iterator>
 
+#include "alerts/RouterProfileReport.h"
+
 namespace vantorel {
 
 namespace {
@@ -63,7 +65,8 @@ std::uint16_t portFromValue(const pl::Value& value)
 
 }  // namespace
 
-KZ_SNMP_Manager::KZ_SNMP_Manager(SnmpManagerServices services) : services_(std::move(services))
+KZ_SNMP_Manager::KZ_SNMP_Manager(SnmpManagerServices services)
+    : services_(std::move(services)), alertServer_(services_.http, services_.runLoop, services_.alertServer)
 {
     SNMPScanRate_ = kDefaultScanRate;
     if (auto tag = services_.settings.SNMPScanRateTag()) SNMPScanRate_ = scanRateForTag(*tag);
@@ -73,6 +76,7 @@ KZ_SNMP_Manager::KZ_SNMP_Manager(SnmpManagerServices services) : services_(std::
 KZ_SNMP_Manager::~KZ_SNMP_Manager()
 {
     life_.invalidate();
+    reportRequest_.reset();
     autoStartTimer_.reset();
     scanStepTimer_.reset();
     discoveryTimer_.reset();
@@ -508,8 +512,10 @@ std::optional<SnmpRouterReview> KZ_SNMP_Manager::postRouterResponsesForSelectedT
     const SnmpAgentChannel* requestor = device.snmpRequestor();
     const bool recorded = requestor && !requestor->rawResponseLoggingDict().empty();
     if (recorded && (force || !device.anyNonZeroTrafficDataEverReceived)) {
-        return SnmpRouterReview{device.ipAddress(), prettyJson(requestor->rawResponseLoggingDict()),
+        SnmpRouterReview review{device.ipAddress(), prettyJson(requestor->rawResponseLoggingDict()),
                                 "snmpwalk -c " + device.publicCommunity() + " -O n " + device.ipAddress()};
+        reviewedRouterProfile_ = review.text;
+        return review;
     }
     AlertRequest alert;
     if (recorded) {
@@ -521,6 +527,14 @@ std::optional<SnmpRouterReview> KZ_SNMP_Manager::postRouterResponsesForSelectedT
     }
     services_.dialogs.runModalAlert(alert);
     return std::nullopt;
+}
+
+void KZ_SNMP_Manager::sendRouterProfile(const std::string& make, const std::string& model,
+                                        const std::string& userEmail)
+{
+    if (reviewedRouterProfile_.empty()) return;
+    reportRequest_ = sendRouterProfileReportAndTell(alertServer_, services_.dialogs, services_.supportAddress,
+                                                    reviewedRouterProfile_, make, model, userEmail);
 }
 
 SNMP_Interface* KZ_SNMP_Manager::SNMP_InterfaceForKey(std::string_view key) const

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "alerts/AlertServerClient.h"
+#include "alerts/AlertServerSettings.h"
 #include "base/LivenessToken.h"
 #include "platform/Dialogs.h"
+#include "platform/HttpClient.h"
 #include "platform/RunLoop.h"
 #include "plist/Value.h"
 #include "snmp/IPAddress.h"
@@ -44,11 +47,15 @@ struct SnmpRouterReview {
 
 struct SnmpManagerServices {
     RunLoop& runLoop;
+    HttpClient& http;
     Dialogs& dialogs;
     SnmpSettings& settings;
+    const AlertServerSettings& alertServer;
     SnmpManagerHost& host;
     // Makes each device's requestor.
     SnmpChannelFactory channelFactory;
+    // Named in the alerts after sending a router profile report.
+    std::string supportAddress;
 };
 
 // SNMP router monitoring: the devices, the address scan, the device table and the samples the
@@ -132,8 +139,15 @@ public:
     void saveEditedSNMPDeviceProperties(const SnmpRowProperties& fields);
     // D (force) and P: the review of the first selected row's device when its replies were
     // recorded and it is not known to report traffic (or force); otherwise an alert says why not.
+    // The review's text is kept as the report sendRouterProfile sends.
     std::optional<SnmpRouterReview> postRouterResponsesForSelectedTableDevice(const std::set<std::size_t>& selectedRows,
                                                                               bool force);
+    // The review window's Send: the last reviewed text (not edits made in the window) goes to the
+    // alert server with the window's make, model and e-mail fields, and an alert tells how it
+    // ended. The window closes itself before it calls this; the manager has no view to close.
+    // Asynchronous, one attempt: the alert comes on a later turn. Nothing is sent before a review.
+    void sendRouterProfile(const std::string& make, const std::string& model, const std::string& userEmail);
+    const std::string& reviewedRouterProfile() const { return reviewedRouterProfile_; }
 
     // --- State ---
     bool snmpStatus() const { return snmpStatus_; }
@@ -200,6 +214,9 @@ private:
     std::unique_ptr<Timer> autoStartTimer_;
     std::string statusLine_;
     std::vector<std::unique_ptr<KZ_SNMP_Device>> forgotten_;
+    AlertServerClient alertServer_;
+    std::string reviewedRouterProfile_;
+    std::unique_ptr<AlertServerRequest> reportRequest_;
     LivenessToken life_;
 };
 

@@ -1,5 +1,7 @@
 #include "upnp/KZ_UPnP_Manager.h"
 
+#include "alerts/RouterProfileReport.h"
+
 namespace vantorel {
 
 namespace {
@@ -81,22 +83,8 @@ void KZ_UPnP_Manager::sendRouterProfile(const std::string& make, const std::stri
 {
     view_->closeSurveyReview();
     if (compiledRouterInteractionReport_.empty()) return;
-    reportRequest_ = alertServer_.sendRouterProfileReport(
-        compiledRouterInteractionReport_, make, model, userEmail, [this](const AlertServerReply& reply) {
-            if (reply.succeeded) {
-                services_.dialogs.runModalAlert(
-                    {.messageText = "Sent successfully!",
-                     .informativeText = "Router profile sent, you can follow up via email at " + services_.supportAddress,
-                     .buttons = {}});
-            } else {
-                services_.dialogs.runModalAlert(
-                    {.messageText = "Error: Not Sent",
-                     .informativeText = "There was a problem sending the router profile.  You can also copy & paste "
-                                        "it and email it to: " +
-                                        services_.supportAddress,
-                     .buttons = {}});
-            }
-        });
+    reportRequest_ = sendRouterProfileReportAndTell(alertServer_, services_.dialogs, services_.supportAddress,
+                                                    compiledRouterInteractionReport_, make, model, userEmail);
 }
 
 }  // namespace vantorel

@@ -515,6 +515,25 @@ TEST_F(SnmpDeviceTest, StatusShowsTheSpeedsOrThatNoTrafficIsReported)
     EXPECT_EQ(reports, std::vector<std::string>{"10.0.0.1#1 \u2705 In: 0.0 Kbps  Out: 0.0 Kbps"});
 }
 
+TEST_F(SnmpDeviceTest, PReviewsOnlyADeviceWhoseRowsNeverReportedTraffic)
+{
+    KZ_SNMP_Device& device = pollingManualDevice("10.0.0.1");
+    agents["10.0.0.1"].channel->recorded = {{"10.0.0.1,1.3.6.1.2.1.1.5.0", "<3082>"}};
+    nextRequest("10.0.0.1");
+    agents.reply("10.0.0.1", pollReply("1", 100, 0, 0));
+    // Answering with zeros is not traffic: P still reviews.
+    EXPECT_FALSE(device.anyNonZeroTrafficDataEverReceived);
+    EXPECT_TRUE(manager().postRouterResponsesForSelectedTableDevice({0}, false));
+    nextRequest("10.0.0.1");
+    agents.reply("10.0.0.1", pollReply("1", 300, 0, 1000));
+    EXPECT_TRUE(device.anyNonZeroTrafficDataEverReceived);
+    EXPECT_FALSE(manager().postRouterResponsesForSelectedTableDevice({0}, false));
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts[0].messageText, "Router Monitoring in Progress");
+    EXPECT_EQ(dialogs.alerts[0].informativeText, "This router profile has been recognized successfully.");
+    EXPECT_TRUE(manager().postRouterResponsesForSelectedTableDevice({0}, true));
+}
+
 TEST_F(SnmpDeviceTest, RevertingTheProfileForgetsTheUsersNames)
 {
     host.properties["10.0.0.1"] = pl::Dict{{"deviceCustomName", "Basement"}};

@@ -125,6 +125,11 @@ public:
     pl::Dict manualList;
 };
 
+struct FixedAlertServerSettings final : AlertServerSettings {
+    std::string alertServerURL() const override { return url; }
+    std::string url = "http://alerts.test";
+};
+
 class FakeSnmpHost final : public SnmpManagerHost {
 public:
     const pl::Dict& userAssignedDevicePropertiesDict() const override { return properties; }
@@ -211,7 +216,7 @@ protected:
     std::unique_ptr<KZ_SNMP_Manager> makeManager()
     {
         auto made = std::make_unique<KZ_SNMP_Manager>(
-            SnmpManagerServices{loop, dialogs, settings, host, agents.factory()});
+            SnmpManagerServices{loop, http, dialogs, settings, alertServer, host, agents.factory(), kSupportAddress});
         made->setListener(&listener);
         made->setRouterDiscoveryInterval(120.0);
         return made;
@@ -250,9 +255,13 @@ protected:
         ASSERT_TRUE(loop.advanceUntil([&] { return device->interfaceBuildState == 3; }, 5.0));
     }
 
+    static constexpr const char* kSupportAddress = "support@vantorel.example";
+
     VirtualRunLoop loop;
+    FakeHttpClient http;
     ScriptedDialogs dialogs;
     MemorySnmpSettings settings;
+    FixedAlertServerSettings alertServer;
     FakeSnmpHost host;
     ScriptedAgents agents{loop};
     RecordingRouterListener listener;

@@ -216,5 +216,97 @@ TEST_F(SnmpManagerTest, RouterProfileReviewNeedsRecordedReplies)
     EXPECT_TRUE(manager().postRouterResponsesForSelectedTableDevice({0}, true));
 }
 
+// The review of 10.0.0.9's one recorded reply, as sendRouterProfile sends it.
+constexpr const char* kReviewedReport = "{\n  \"10.0.0.9,1.3.6.1.2.1.1.5.0\" : \"<3082>\"\n}";
+
+enum class ReportServer { Answers, Unreachable, Unconfigured };
+struct ReportCase {
+    const char* name;
+    ReportServer server;
+    int status;
+    const char* body;
+    bool sent;
+};
+
+class SnmpRouterProfileTest : public SnmpManagerTest, public ::testing::WithParamInterface<ReportCase> {
+protected:
+    void reviewManualDevice()
+    {
+        storeManualDevice("10.0.0.9");
+        manager().onOffSwitch(true);
+        loop.advance(0.5);
+        agents["10.0.0.9"].channel->recorded = {{"10.0.0.9,1.3.6.1.2.1.1.5.0", "<3082>"}};
+        ASSERT_TRUE(manager().postRouterResponsesForSelectedTableDevice({0}, true));
+        EXPECT_EQ(manager().reviewedRouterProfile(), kReviewedReport);
+    }
+};
+
+TEST_P(SnmpRouterProfileTest, ReportGoesOutOnceAndAnAlertSaysHowItEnded)
+{
+    const ReportCase& c = GetParam();
+    if (c.server == ReportServer::Unconfigured) alertServer.url = "";
+    reviewManualDevice();
+
+    manager().sendRouterProfile("Maker & Co", "R 7", "me@example.test");
+    const std::size_t requests = c.server == ReportServer::Unconfigured ? 0 : 1;
+    ASSERT_EQ(http.count(), requests);
+    if (requests == 1) {
+        const HttpRequest& request = http.request(0);
+        EXPECT_EQ(request.method, HttpMethod::Post);
+        EXPECT_EQ(request.url, "http://alerts.test/rrpt.php");
+        // The reviewed text, then make, model and address, each escaped, in that order.
+        EXPECT_EQ(request.body, "rrpt=%7B%0A%20%20%2210.0.0.9%2C1.3.6.1.2.1.1.5.0%22%20%3A%20%22%3C3082%3E%22%0A%7D"
+                                "&rmak=Maker%20%26%20Co&rmod=R%207&addr=me%40example.test&");
+    }
+    // Never inside the call: the alert comes on a later turn, whatever the outcome.
+    EXPECT_TRUE(dialogs.alerts.empty());
+    if (c.server == ReportServer::Answers) http.complete(0, c.status, c.body);
+    if (c.server == ReportServer::Unreachable) http.fail(0, "connection refused");
+    loop.runPending();
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    if (c.sent) {
+        EXPECT_EQ(dialogs.alerts[0].messageText, "Sent successfully!");
+        EXPECT_EQ(dialogs.alerts[0].informativeText,
+                  "Router profile sent, you can follow up via email at support@vantorel.example");
+    } else {
+        EXPECT_EQ(dialogs.alerts[0].messageText, "Error: Not Sent");
+        EXPECT_EQ(dialogs.alerts[0].informativeText,
+                  "There was a problem sending the router profile.  You can also copy & paste it and email it to: "
+                  "support@vantorel.example");
+    }
+    // One attempt: nothing is retried.
+    loop.advance(600.0);
+    EXPECT_EQ(http.count(), requests);
+    EXPECT_EQ(dialogs.alerts.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, SnmpRouterProfileTest,
+                         ::testing::Values(ReportCase{"Taken", ReportServer::Answers, 200, "Mail Sent.", true},
+                                           ReportCase{"AnotherBody", ReportServer::Answers, 200, "Mail Sent", false},
+                                           ReportCase{"AnotherStatus", ReportServer::Answers, 500, "Mail Sent.", false},
+                                           ReportCase{"TransportError", ReportServer::Unreachable, 0, "", false},
+                                           ReportCase{"NoServerConfigured", ReportServer::Unconfigured, 0, "", false}),
+                         [](const ::testing::TestParamInfo<ReportCase>& param) { return param.param.name; });
+
+TEST_F(SnmpRouterProfileTest, NothingIsSentBeforeAReview)
+{
+    storeManualDevice("10.0.0.9");
+    manager().sendRouterProfile("Maker", "Model", "me@example.test");
+    loop.advance(1.0);
+    EXPECT_EQ(http.count(), 0u);
+    EXPECT_TRUE(dialogs.alerts.empty());
+}
+
+TEST_F(SnmpRouterProfileTest, ReportUnderWayIsCancelledWithTheManager)
+{
+    reviewManualDevice();
+    manager().sendRouterProfile("Maker", "Model", "me@example.test");
+    ASSERT_EQ(http.count(), 1u);
+    manager_.reset();
+    EXPECT_TRUE(http.exchange(0).cancelled);
+    loop.advance(1.0);
+    EXPECT_TRUE(dialogs.alerts.empty());
+}
+
 }  // namespace
 }  // namespace vantorel::test

@@ -244,7 +244,15 @@ void SnmpWindow::reportSelectedDevice(bool force)
     const std::optional<SnmpRouterReview> review =
         manager_.postRouterResponsesForSelectedTableDevice(table_->selectedRowSet(), force);
     if (!review) return;
-    if (!reviewWindow_) reviewWindow_ = std::make_unique<RouterReviewWindow>("SNMP Router Profile", nullptr, this);
+    if (!reviewWindow_) {
+        reviewWindow_ = std::make_unique<RouterReviewWindow>(
+            "SNMP Router Profile",
+            [this](const std::string& make, const std::string& model, const std::string& email) {
+                reviewWindow_->hide();
+                manager_.sendRouterProfile(make, model, email);
+            },
+            this);
+    }
     reviewWindow_->showReport(review->text, review->commandLine);
 }
 
