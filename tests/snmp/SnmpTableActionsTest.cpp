@@ -228,6 +228,8 @@ struct ReportCase {
     bool sent;
 };
 
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
+
 class SnmpRouterProfileTest : public SnmpManagerTest, public ::testing::WithParamInterface<ReportCase> {
 protected:
     void reviewManualDevice()

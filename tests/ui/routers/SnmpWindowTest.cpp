@@ -262,5 +262,33 @@ TEST_F(SnmpWindowTest, DAndPKeysReviewTheRecordedRepliesOrSayWhyNot)
     EXPECT_EQ(dialogs.alerts.size(), 2u);
 }
 
+TEST_F(SnmpWindowTest, SendClosesTheReviewAndSendsTheReviewedTextWithTheFields)
+{
+    storeManualDevice("10.0.0.9");
+    window().onOffSwitch()->click();
+    loop.advance(0.5);
+    agents["10.0.0.9"].channel->recorded = {{"10.0.0.9,1.3.6.1.2.1.1.5.0", "<30 82>"}};
+    press(0, Qt::Key_D);
+    RouterReviewWindow* review = window().reviewWindow();
+    ASSERT_NE(review, nullptr);
+    review->makeField()->setText(" Maker ");
+    review->modelField()->setText("R7");
+    review->emailField()->setText("me@example.test");
+    QPushButton* send = nullptr;
+    for (QPushButton* button : review->findChildren<QPushButton*>())
+        if (button->text() == "Send") send = button;
+    ASSERT_NE(send, nullptr);
+    send->click();
+    EXPECT_FALSE(review->isVisible());
+    ASSERT_EQ(http.count(), 1u);
+    EXPECT_EQ(http.request(0).url, "http://alerts.test/rrpt.php");
+    EXPECT_TRUE(http.request(0).body.starts_with("rrpt=%7B%0A%20%20%2210.0.0.9%2C1.3.6.1.2.1.1.5.0%22"));
+    EXPECT_TRUE(http.request(0).body.ends_with("&rmak=Maker&rmod=R7&addr=me%40example.test&"));
+    http.complete(0, 200, "Mail Sent.");
+    loop.runPending();
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts[0].messageText, "Sent successfully!");
+}
+
 }  // namespace
 }  // namespace vantorel::test
