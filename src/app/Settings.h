@@ -106,6 +106,9 @@ enum class Setting : std::size_t {
     lastTargetListUpdateDate,
     pushKey,
     alertServerURL,
+    pushServiceURL,
+    pushServiceServerKey,
+    alertAccountEmail,
     // Metrics: "ADDR:PORT" to serve /metrics on; none (the default) serves nothing.
     metricsListenAddress,
     Count
