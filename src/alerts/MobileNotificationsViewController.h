@@ -208,6 +208,8 @@ public:
     std::string emailConfigurationProblem() const;
     std::string pushConfigurationProblem() const;
     std::string deviceListConfigurationProblem() const;
+    // All of the above, each once, for the pop-over.
+    std::string configurationProblems() const;
 
 private:
     void activity(AlertActivityKind kind, const std::string& text);
@@ -257,6 +259,7 @@ private:
     std::int64_t currentSubscriberIndex_ = 0;
     std::unique_ptr<Timer> pushTimer_;
     std::map<std::uint64_t, std::unique_ptr<HttpRequestHandle>> pushRequests_;
+    std::vector<std::uint64_t> finishedPushes_;
     std::uint64_t nextPushId_ = 0;
 
     // The device list.
