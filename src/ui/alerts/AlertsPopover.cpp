@@ -189,11 +189,15 @@ void AlertsPopover::alertsStateChanged()
     title_->setText(QString::fromStdString(state.ownerTitle));
     setWindowTitle(state.ownerTitle.empty() ? QString("Alerts")
                                             : QString("Alerts: %1").arg(QString::fromStdString(state.ownerTitle)));
-    problem_->setText(QString::fromStdString(state.configurationProblem));
+    problem_->setText(state.configurationProblem.empty()
+                          ? QString()
+                          : QString("Alerts are not configured: set them in Preferences, Alerts. %1")
+                                .arg(QString::fromStdString(state.configurationProblem)));
     problem_->setVisible(!state.configurationProblem.empty());
-    const bool configured = state.configurationProblem.empty();
-    sendTestMobile_->setEnabled(configured);
-    sendTestEmail_->setEnabled(configured);
+    // E-mail needs the alert server; pushes also the push service, the device list the account.
+    sendTestEmail_->setEnabled(controller_.emailConfigurationProblem().empty());
+    sendTestMobile_->setEnabled(controller_.pushConfigurationProblem().empty());
+    refreshButton_->setEnabled(controller_.deviceListConfigurationProblem().empty());
     // setChecked does not emit `clicked`, so the owner hears nothing of a redraw.
     mobileSwitch_->setChecked(state.mobileSwitch);
     emailSwitch_->setChecked(state.emailSwitch);
