@@ -180,6 +180,10 @@ TEST(DesktopShellTest, AlertsPopoverOpensOnTheOwnerOfTheControlThatWasClicked)
     EXPECT_EQ(alerts.currentDelegate(), &window.monitor());
     EXPECT_EQ(popover->segments()->currentIndex(), AlertsPopover::MobileSegment);
     EXPECT_EQ(popover->emailTable()->rowCount(), 0) << "the monitor's own list, not the connection's";
+    // The monitor goes while its lists are shown: the pop-over goes with it, handing nothing back.
+    window.close();
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_EQ(alerts.currentDelegate(), nullptr);
     popover->close();
 
     const QTabWidget* tabs = f.shell.preferencesWindow().tabs();
