@@ -158,6 +158,9 @@ QWidget* AlertsPopover::buildEmailPage()
 
 void AlertsPopover::openFor(AlertOwner& owner, int desiredTab, const QWidget* anchor)
 {
+    // Still open on another owner (the click came before the loss of focus closed it): that
+    // owner gets its edits first.
+    if (open_ && !close()) return;
     if (anchor) {
         // Beside the control, kept on its screen.
         QPoint place = anchor->mapToGlobal(QPoint(anchor->width() + 4, 0));

@@ -248,6 +248,21 @@ TEST_F(AlertsPopoverTest, ClosingHandsTheEditsBackToTheOwner)
     }
 }
 
+TEST_F(AlertsPopoverTest, OpeningOnAnotherOwnerHandsTheFirstOwnersEditsBack)
+{
+    make();
+    open();
+    popover->emailTable()->selectRow(0);
+    QTest::keyClick(popover->emailTable(), Qt::Key_Delete);
+    RecordingOwner other;
+    other.emails = {"zoe@example.org"};
+    popover->openFor(other, 1, nullptr);
+    EXPECT_EQ(owner.emails, (std::vector<std::string>{"bob@example.org"}));
+    EXPECT_EQ(column(*popover->emailTable(), 0), (std::vector<QString>{"zoe@example.org"}));
+    popover->close();
+    EXPECT_EQ(other.emails, (std::vector<std::string>{"zoe@example.org"}));
+}
+
 TEST_F(AlertsPopoverTest, StaysOpenWhileAnErrorDialogIsUp)
 {
     make();
