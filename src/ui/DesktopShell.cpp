@@ -8,6 +8,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "ui/GeneralPreferencesTab.h"
+#include "ui/alerts/AlertsPopover.h"
+#include "ui/alerts/AlertsPreferencesTab.h"
 #include "ui/regimes/TestRegimeTab.h"
 #include "ui/routers/SnmpWindow.h"
 #include "ui/routers/UPnPWindow.h"
@@ -45,12 +47,18 @@ DesktopShell::DesktopShell(Platform& platform, Settings& settings, connectionSta
     generalTab_ = new GeneralPreferencesTab(controller_);
     preferencesWindow_.addTab(generalTab_, "General");
     preferencesWindow_.addTab(new TestRegimeTab(controller_.connectionTestCenter()), "Test Regime");
+    preferencesWindow_.addTab(new AlertsPreferencesTab(settings_), "Alerts");
     controller_.setPreferencesView(generalTab_);
     showAnnouncementChecks();
     new CloseWatcher(&panel_, [this] { statusPanelClosed(); });  // owned by the panel
     urlMonitorWindows_ = std::make_unique<URLMonitorWindows>(
         controller_.urlMonitors(), platform.dialogs, controller_.colorThemes(),
         [this] { return controller_.historySession().autosaveDirectoryURL; });
+    closingMonitors_ = std::make_unique<ClosingMonitorWatcher>(controller_.mobileNotificationsVC());
+    closingMonitorsHandle_ = controller_.urlMonitors().addObserver(*closingMonitors_);
+    urlMonitorWindows_->setAlertsOpener([this](urlTester& monitor, int desiredTab, const QWidget* anchor) {
+        showAlerts(monitor, desiredTab, anchor);
+    });
     urlMonitorWindows_->addMenuItems(*panel_.fileMenu(), *panel_.windowMenu());
     QMenu& optionsMenu = *panel_.optionsMenu();
     auto* themes = new QAction("Color Themes…", &optionsMenu);
@@ -138,6 +146,8 @@ DesktopShell::~DesktopShell()
     themeEditorWindow_.reset();
     snmpWindow_.reset();
     upnpWindow_.reset();
+    alertsPopover_.reset();
+    closingMonitorsHandle_.reset();
     urlMonitorWindows_.reset();
     activityWindow_.reset();
 }
@@ -173,6 +183,8 @@ StatusPanel::Actions DesktopShell::panelActions()
                 controller_.togglePingSounds();
                 showAnnouncementChecks();
             },
+        // The Internet connection only sends restore e-mails: the e-mail segment.
+        .showAlerts = [this](const QWidget* anchor) { showAlerts(controller_, 1, anchor); },
     };
 }
 
@@ -226,6 +238,17 @@ void DesktopShell::showUPnPWindow()
 {
     if (!upnpWindow_) upnpWindow_ = std::make_unique<UPnPWindow>(controller_.upnpManager());
     upnpWindow_->bringToFront();
+}
+
+void DesktopShell::showAlerts(AlertOwner& owner, int desiredTab, const QWidget* anchor)
+{
+    if (!alertsPopover_) alertsPopover_ = std::make_unique<AlertsPopover>(controller_.mobileNotificationsVC());
+    alertsPopover_->openFor(owner, desiredTab, anchor);
+}
+
+void DesktopShell::ClosingMonitorWatcher::monitorClosed(const urlTester& monitor)
+{
+    if (AlertOwner* current = alerts_.currentDelegate(); current == &monitor) alerts_.forgetOwner(*current);
 }
 
 void DesktopShell::updateUIColors()

@@ -17,6 +17,8 @@
 
 namespace vantorel {
 
+class AlertOwner;
+class AlertsPopover;
 class ColorThemeEditorWindow;
 class SnmpWindow;
 class UPnPWindow;
@@ -54,6 +56,10 @@ public:
     // Options menu: the router monitoring windows, made when first shown.
     void showSnmpWindow();
     void showUPnPWindow();
+    // The alerts pop-over on one owner's recipients, beside the control that was clicked; made when
+    // first shown.
+    void showAlerts(AlertOwner& owner, int desiredTab, const QWidget* anchor);
+    AlertsPopover* alertsPopover() const { return alertsPopover_.get(); }
     SnmpWindow* snmpWindow() const { return snmpWindow_.get(); }
     UPnPWindow* upnpWindow() const { return upnpWindow_.get(); }
     TrayStatusItem& trayStatusItem() { return *trayItem_; }
@@ -105,6 +111,18 @@ private:
     std::unique_ptr<ColorThemeEditorWindow> themeEditorWindow_;
     std::unique_ptr<SnmpWindow> snmpWindow_;
     std::unique_ptr<UPnPWindow> upnpWindow_;
+    std::unique_ptr<AlertsPopover> alertsPopover_;
+    // A monitor closing while the pop-over shows its lists leaves the pop-over without an owner.
+    class ClosingMonitorWatcher final : public URLMonitorObserver {
+    public:
+        explicit ClosingMonitorWatcher(MobileNotificationsViewController& alerts) : alerts_(alerts) {}
+        void monitorClosed(const urlTester& monitor) override;
+
+    private:
+        MobileNotificationsViewController& alerts_;
+    };
+    std::unique_ptr<ClosingMonitorWatcher> closingMonitors_;
+    ObserverHandle closingMonitorsHandle_;
     std::unique_ptr<TrayStatusItem> trayItem_;
     ZOColorTheme::Subscription themeChanges_;
     bool quitting_ = false;

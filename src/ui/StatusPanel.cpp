@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMoveEvent>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -57,6 +58,15 @@ StatusPanel::StatusPanel(Actions actions, const ColorLookup& colors, QWidget* pa
     statusText_->setObjectName("statusText");
     statusRow->addWidget(statusLight_);
     statusRow->addWidget(statusText_, 1);
+    // Restore e-mails of the Internet connection go to the recipients edited here.
+    alertsButton_ = new QPushButton("Alerts…", central);
+    alertsButton_->setObjectName("alertsButton");
+    alertsButton_->setToolTip("E-mail alerts when the Internet connection comes back after an outage");
+    alertsButton_->setVisible(static_cast<bool>(actions_.showAlerts));
+    connect(alertsButton_, &QPushButton::clicked, this, [this] {
+        if (actions_.showAlerts) actions_.showAlerts(alertsButton_);
+    });
+    statusRow->addWidget(alertsButton_);
     layout->addLayout(statusRow);
 
     auto* logTitle = new QLabel("Connection Outage Log", central);

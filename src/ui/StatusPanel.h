@@ -13,6 +13,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QTextEdit;
 
 namespace vantorel {
@@ -39,6 +40,9 @@ public:
         std::function<void()> toggleAnnounceNetworkStatus;
         std::function<void()> toggleWebStatusSounds;
         std::function<void()> togglePingSounds;
+        // The Internet connection's alert recipients, in the pop-over beside `anchor`. None: no
+        // Alerts button.
+        std::function<void(const QWidget* anchor)> showAlerts;
     };
 
     explicit StatusPanel(Actions actions, const ColorLookup& colors, QWidget* parent = nullptr);
@@ -58,6 +62,7 @@ public:
     void place(const std::optional<std::string>& storedFrame);
     void setAutoScrollChecked(bool on);
     QTextEdit* outageLogView() const { return outageLog_; }
+    QPushButton* alertsButton() const { return alertsButton_; }
     QMenu* fileMenu() const { return fileMenu_; }
     QMenu* optionsMenu() const { return optionsMenu_; }
     // Takes the theme's colours again; the outage log's text is redrawn by its owner.
@@ -89,6 +94,7 @@ private:
     QAction* pingSoundsAction_ = nullptr;
     QLabel* statusLight_ = nullptr;
     QLabel* statusText_ = nullptr;
+    QPushButton* alertsButton_ = nullptr;
     QTextEdit* outageLog_ = nullptr;
     QLabel* statusMessage_ = nullptr;
     QMenu* fileMenu_ = nullptr;

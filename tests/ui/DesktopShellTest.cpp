@@ -5,10 +5,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "support/Fakes.h"
+#include "ui/alerts/AlertsPopover.h"
+#include "ui/urlmonitor/URLMonitorWindow.h"
 #include "ui/routers/SnmpWindow.h"
 #include "ui/routers/UPnPWindow.h"
 
@@ -146,6 +153,43 @@ TEST(DesktopShellTest, OptionsMenuOpensTheRouterWindows)
     ASSERT_NE(f.shell.upnpWindow(), nullptr);
     EXPECT_TRUE(f.shell.upnpWindow()->isVisible());
     EXPECT_FALSE(f.shell.controller().upnpManager().upnpStatus());
+}
+
+// The status panel's Alerts button edits the Internet connection's recipients, a monitor's alert
+// box that monitor's; what the pop-over edits reaches its owner when it closes.
+TEST(DesktopShellTest, AlertsPopoverOpensOnTheOwnerOfTheControlThatWasClicked)
+{
+    ShellFixture f;
+    f.finishStartup();
+    MobileNotificationsViewController& alerts = f.shell.controller().mobileNotificationsVC();
+    f.shell.statusPanel().alertsButton()->click();
+    AlertsPopover* popover = f.shell.alertsPopover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(alerts.currentDelegate(), &f.shell.controller());
+    EXPECT_EQ(popover->segments()->currentIndex(), AlertsPopover::EmailSegment);
+    popover->emailField()->setText("noc@example.org");
+    QTest::keyClick(popover->emailField(), Qt::Key_Return);
+    popover->close();
+    EXPECT_EQ(f.shell.controller().emailAlertTargets(), (std::vector<std::string>{"noc@example.org"}));
+    EXPECT_EQ(f.settings.array(Setting::internetOutageEmailAlertTargets).size(), 1u);
+
+    URLMonitorWindow& window = f.shell.urlMonitorWindows().openNewMonitor();
+    QTest::mouseClick(window.checkBox(URLMonitorCheckBox::MobileAlerts), Qt::LeftButton);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(alerts.currentDelegate(), &window.monitor());
+    EXPECT_EQ(popover->segments()->currentIndex(), AlertsPopover::MobileSegment);
+    EXPECT_EQ(popover->emailTable()->rowCount(), 0) << "the monitor's own list, not the connection's";
+    // The monitor goes while its lists are shown: the pop-over goes with it, handing nothing back.
+    window.close();
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_EQ(alerts.currentDelegate(), nullptr);
+    popover->close();
+
+    const QTabWidget* tabs = f.shell.preferencesWindow().tabs();
+    bool alertsTab = false;
+    for (int i = 0; i < tabs->count(); ++i) alertsTab = alertsTab || tabs->tabText(i) == "Alerts";
+    EXPECT_TRUE(alertsTab);
 }
 
 }  // namespace

@@ -154,6 +154,8 @@ QWidget* URLMonitorWindow::buildControls()
     boxes->addWidget(
         addCheckBox(URLMonitorCheckBox::DisplayHeaderInfo, "Display Header Info", &urlTester::toggleDisplayHeaderInfo));
     boxes->addStretch();
+    boxes->addWidget(addAlertBox(URLMonitorCheckBox::EmailAlerts, "E-mail Alerts", 1));
+    boxes->addWidget(addAlertBox(URLMonitorCheckBox::MobileAlerts, "Mobile Alerts", 0));
     grid->addLayout(boxes, row++, 0, 1, 7);
 
     outageAnnouncement_ = new QLineEdit;
@@ -240,6 +242,21 @@ QCheckBox* URLMonitorWindow::addCheckBox(URLMonitorCheckBox box, const QString& 
     checkBoxes_[box] = check;
     connect(check, &QCheckBox::clicked, this,
             [this, action](bool on) { act([action, on](urlTester& monitor) { (monitor.*action)(on); }); });
+    return check;
+}
+
+QCheckBox* URLMonitorWindow::addAlertBox(URLMonitorCheckBox box, const QString& text, int desiredTab)
+{
+    auto* check = new QCheckBox(text);
+    check->setObjectName(box == URLMonitorCheckBox::EmailAlerts ? "emailAlertsBox" : "mobileAlertsBox");
+    checkBoxes_[box] = check;
+    check->setVisible(static_cast<bool>(actions_.showAlerts));
+    // The click only opens the pop-over: the box goes back to the monitor's switch at once.
+    connect(check, &QCheckBox::clicked, this, [this, check, desiredTab] {
+        if (closed_) return;
+        if (actions_.showAlerts) actions_.showAlerts(desiredTab, check);
+        refresh();
+    });
     return check;
 }
 
@@ -345,7 +362,9 @@ void URLMonitorWindow::refresh()
     const std::pair<URLMonitorCheckBox, bool> checks[] = {
         {URLMonitorCheckBox::Autosave, config.autosaveOn},
         {URLMonitorCheckBox::UniqueURLs, config.uniqueURLs},
-        {URLMonitorCheckBox::DisplayHeaderInfo, config.displayHeaderInfo}};
+        {URLMonitorCheckBox::DisplayHeaderInfo, config.displayHeaderInfo},
+        {URLMonitorCheckBox::EmailAlerts, config.emailAlertSendState},
+        {URLMonitorCheckBox::MobileAlerts, config.mobileAlertSendState}};
     for (const auto& [box, checked] : checks) {
         const QSignalBlocker block(checkBoxes_.at(box));
         checkBoxes_.at(box)->setChecked(checked);

@@ -23,7 +23,9 @@ class RecentConfigurationsPopover;
 class URLMonitorLogView;
 class URLResponseGraphPanel;
 
-enum class URLMonitorCheckBox { Autosave, UniqueURLs, DisplayHeaderInfo };
+// The alert boxes show the monitor's alert switches; a click opens the alerts pop-over, whose
+// switches change them.
+enum class URLMonitorCheckBox { Autosave, UniqueURLs, DisplayHeaderInfo, EmailAlerts, MobileAlerts };
 
 // The window of one URL Monitor. Every control sends its action to the monitor, and the window
 // draws itself from the monitor's configuration and controls: after each action and every
@@ -38,6 +40,9 @@ public:
         // `monitorGone` runs instead.
         std::function<bool()> monitorIsOpen;
         std::function<void()> monitorGone;
+        // Opens the alerts pop-over on this monitor beside `anchor`; `desiredTab` 1 for the
+        // e-mail box, 0 for the mobile one. None: the alert boxes are hidden.
+        std::function<void(int desiredTab, const QWidget* anchor)> showAlerts;
     };
 
     URLMonitorWindow(urlTester& monitor, RecentConfigurations& recent, const ColorLookup& colors, Actions actions,
@@ -77,6 +82,7 @@ private:
     QWidget* buildControls();
     QComboBox* addPopup(URLMonitorPopup popup, void (urlTester::*action)(std::int64_t));
     QCheckBox* addCheckBox(URLMonitorCheckBox box, const QString& text, void (urlTester::*action)(bool));
+    QCheckBox* addAlertBox(URLMonitorCheckBox box, const QString& text, int desiredTab);
     QLineEdit* addURLField(URLField field);
     // Runs a user action on the monitor and draws the outcome.
     void act(const std::function<void(urlTester&)>& action);

@@ -46,10 +46,16 @@ bool URLMonitorWindows::listed(const urlTester* monitor) const
 URLMonitorWindow& URLMonitorWindows::addWindow(urlTester& monitor)
 {
     const urlTester* key = &monitor;
+    std::function<void(int, const QWidget*)> showAlerts;
+    if (alertsOpener_)
+        showAlerts = [this, &monitor](int desiredTab, const QWidget* anchor) {
+            alertsOpener_(monitor, desiredTab, anchor);
+        };
     auto* window = new URLMonitorWindow(monitor, list_.recentConfigurations(), colors_,
                                         {.closed = [this, key] { windowClosed(key); },
                                          .monitorIsOpen = [this, key] { return listed(key); },
-                                         .monitorGone = [this] { syncWithList(); }});
+                                         .monitorGone = [this] { syncWithList(); },
+                                         .showAlerts = std::move(showAlerts)});
     window->installEventFilter(this);
     windows_.push_back(window);
     lastActive_ = window;

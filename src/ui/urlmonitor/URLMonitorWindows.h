@@ -13,6 +13,7 @@
 
 class QAction;
 class QMenu;
+class QWidget;
 
 namespace vantorel {
 
@@ -50,6 +51,10 @@ public:
     std::vector<URLMonitorWindow*> windows() const;
     // Every window takes the theme's colours.
     void applyColors();
+    // How a monitor window's alert boxes open the alerts pop-over; windows made before this have
+    // no alert boxes.
+    using AlertsOpener = std::function<void(urlTester& monitor, int desiredTab, const QWidget* anchor)>;
+    void setAlertsOpener(AlertsOpener opener) { alertsOpener_ = std::move(opener); }
 
     // Adds the URL Monitor items to the File menu and keeps one Window menu entry per open
     // monitor (filled each time the menu opens). The menus may belong to any window.
@@ -69,6 +74,7 @@ private:
     Dialogs& dialogs_;
     const ColorLookup& colors_;
     std::function<std::optional<std::filesystem::path>()> sessionFolder_;
+    AlertsOpener alertsOpener_;
     std::vector<URLMonitorWindow*> windows_;
     QPointer<URLMonitorWindow> lastActive_;
     // File menu items that need a monitor window to act on.

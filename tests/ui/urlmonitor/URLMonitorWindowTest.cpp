@@ -280,12 +280,35 @@ TEST_F(URLMonitorWindowTest, ClosingTheWindowTellsItsOwner)
 {
     int closes = 0;
     URLMonitorWindow other(monitor, recent, colors,
-                           {.closed = [&] { ++closes; }, .monitorIsOpen = {}, .monitorGone = {}});
+                           {.closed = [&] { ++closes; }, .monitorIsOpen = {}, .monitorGone = {}, .showAlerts = {}});
     other.show();
     other.close();
     other.close();
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(window.responseGraphArea()->objectName() == "responseGraphArea");
+}
+
+TEST_F(URLMonitorWindowTest, AlertBoxesOpenThePopoverOnTheirSegmentAndShowTheMonitorsSwitches)
+{
+    // Without an opener there is nowhere to edit alerts: no boxes.
+    EXPECT_FALSE(window.checkBox(URLMonitorCheckBox::EmailAlerts)->isVisibleTo(&window));
+
+    std::vector<std::pair<int, const QWidget*>> opened;
+    URLMonitorWindow other(monitor, recent, colors,
+                           {.closed = {}, .monitorIsOpen = {}, .monitorGone = {},
+                            .showAlerts = [&](int tab, const QWidget* anchor) { opened.emplace_back(tab, anchor); }});
+    other.show();
+    QCheckBox* email = other.checkBox(URLMonitorCheckBox::EmailAlerts);
+    QCheckBox* mobile = other.checkBox(URLMonitorCheckBox::MobileAlerts);
+    ASSERT_TRUE(email->isVisible());
+    QTest::mouseClick(email, Qt::LeftButton);
+    QTest::mouseClick(mobile, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], (std::pair<int, const QWidget*>{1, email}));
+    EXPECT_EQ(opened[1], (std::pair<int, const QWidget*>{0, mobile}));
+    // A click opens the pop-over only; the boxes keep showing the monitor's switches.
+    EXPECT_FALSE(email->isChecked());
+    EXPECT_FALSE(mobile->isChecked());
 }
 
 }  // namespace
