@@ -195,6 +195,17 @@ public:
     std::optional<std::filesystem::path> chooseFolder(const FileRequest&) override { return std::nullopt; }
 };
 
+// The bench sends no router profile report, so no alert server is configured.
+class NoHttp final : public HttpClient {
+public:
+    std::unique_ptr<HttpRequestHandle> start(HttpRequest, HttpCallbacks) override { return nullptr; }
+};
+
+class NoAlertServer final : public AlertServerSettings {
+public:
+    std::string alertServerURL() const override { return {}; }
+};
+
 class MemorySettings final : public SnmpSettings {
 public:
     std::optional<bool> storedSNMPstate() const override { return true; }
@@ -223,6 +234,8 @@ int run(double seconds)
     test::BlockingRunLoop loop;
     WorkerPool pool(2);
     NoDialogs dialogs;
+    NoHttp http;
+    NoAlertServer alertServer;
     MemorySettings settings;
     Host host;
     for (int n = 0; n < kDevices; ++n) {
@@ -233,8 +246,8 @@ int run(double seconds)
                          {"port", static_cast<std::int64_t>(agents.ports()[static_cast<std::size_t>(n)])},
                          {"interfaceString", std::to_string(i)}};
     }
-    KZ_SNMP_Manager manager(SnmpManagerServices{loop, dialogs, settings, host,
-                                                requestorChannelFactory(SnmpRequestorContext{loop, pool})});
+    KZ_SNMP_Manager manager(SnmpManagerServices{loop, http, dialogs, settings, alertServer, host,
+                                                requestorChannelFactory(SnmpRequestorContext{loop, pool}), {}});
     manager.setSampleInterval(kSampleInterval);
     manager.onOffSwitch(true);
     // Discovery: name, count and eight names at 0.5 s per step.
