@@ -336,11 +336,11 @@ void MobileNotificationsViewController::enqueueEmailAlertURLs(const std::vector<
         return;
     }
     if (emailAlertsSendQueue_.size() < kEmailQueueLimit) {
-        for (const std::string& target : targets) {
-            emailAlertsSendQueue_.push_back(target);
-            activity(AlertActivityKind::Queued, "queued " + describeEmailTarget(target));
-        }
+        emailAlertsSendQueue_.insert(emailAlertsSendQueue_.end(), targets.begin(), targets.end());
+        // Stored before anyone hears "queued": a request reported queued survives a kill.
         storeEmailQueue();
+        for (const std::string& target : targets)
+            activity(AlertActivityKind::Queued, "queued " + describeEmailTarget(target));
     } else {
         for (const std::string& target : targets)
             activity(AlertActivityKind::Dropped, "dropped " + describeEmailTarget(target) + ": " +

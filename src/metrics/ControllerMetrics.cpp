@@ -12,9 +12,12 @@ ControllerMetrics::ControllerMetrics(connectionStatus& controller, std::function
       interfaces_(std::make_unique<InterfaceMetrics>(*registry_)),
       monitors_(std::make_unique<URLMonitorMetrics>(*registry_)),
       process_(std::make_shared<ProcessMetrics>()),
+      alerts_(std::make_unique<AlertMetrics>(
+          *registry_, [&alerts = controller.mobileNotificationsVC()] { return alerts.emailAlertsSendQueue().size(); })),
       connectionRegistration_(controller.addConnectionObserver(*connection_)),
       trafficRegistration_(controller.traffic().addObserver(*interfaces_)),
-      monitorRegistration_(controller.urlMonitors().addObserver(*monitors_))
+      monitorRegistration_(controller.urlMonitors().addObserver(*monitors_)),
+      alertRegistration_(controller.mobileNotificationsVC().addActivityListener(*alerts_))
 {
     // The state already shown before the metrics began.
     connection_->connectionStateShown(controller.networkState());

@@ -10,6 +10,7 @@
 
 #include "base/Date.h"
 #include "base/ObserverList.h"
+#include "metrics/AlertMetrics.h"
 #include "metrics/ConnectionMetrics.h"
 #include "metrics/InterfaceMetrics.h"
 #include "metrics/ProcessMetrics.h"
@@ -23,8 +24,7 @@ class connectionStatus;
 // Monitors through their observer registrations, which end with this object, and keeps the
 // figures in metric objects that a scrape on another thread reads without waiting for the main
 // thread. Later sources join the same way: router interfaces already arrive through interface
-// sampling; the alert controller gets an observer of its requests (queued, sent, failed) and a
-// metrics class beside these.
+// sampling, and the alert controller's requests through its activity listeners.
 //
 // Made, used and destroyed on the main thread, after and before the controller.
 class ControllerMetrics {
@@ -50,9 +50,11 @@ private:
     std::unique_ptr<InterfaceMetrics> interfaces_;
     std::unique_ptr<URLMonitorMetrics> monitors_;
     std::shared_ptr<ProcessMetrics> process_;
+    std::unique_ptr<AlertMetrics> alerts_;
     ObserverHandle connectionRegistration_;
     ObserverHandle trafficRegistration_;
     ObserverHandle monitorRegistration_;
+    ObserverHandle alertRegistration_;
 };
 
 // Serializes what the collectables hold now in the Prometheus text format.

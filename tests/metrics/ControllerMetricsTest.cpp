@@ -207,5 +207,31 @@ TEST_F(ControllerMetricsTest, URLMonitorSeriesFollowEachMonitorAndGoWhenItCloses
     EXPECT_EQ(metrics->monitors().monitorCount(), 1u);
 }
 
+// The alert controller's own requests (the monitors' sender above only records calls): an e-mail
+// that waits for the server, fails once and is then relayed.
+TEST_F(ControllerMetricsTest, AlertRequestsAreCountedByWhatBecameOfThemWithTheQueueLength)
+{
+    env.preferences.set("alertServerURL", "http://alerts.test");
+    launch();
+    MobileNotificationsViewController& alertController = controller->mobileNotificationsVC();
+    alertController.sendFailureEmailsTo({"one@example.org", "two@example.org"}, "https://site.test", "Sun, Dec 13, 2026",
+                                        "4:05AM", 5);
+    EXPECT_EQ(value(R"(vantorel_alert_requests_total{activity="queued"})"), 2);
+    EXPECT_EQ(value(R"(vantorel_alert_requests_total{activity="sent"})"), 1);
+    EXPECT_EQ(value("vantorel_alert_email_queue_length"), 2);
+
+    env.http.fail(env.http.lastIndex(), "Could not connect to server");
+    env.runLoop.advance(0.1);
+    EXPECT_EQ(value(R"(vantorel_alert_requests_total{activity="failed"})"), 1);
+    EXPECT_EQ(value("vantorel_alert_email_queue_length"), 2);
+
+    env.runLoop.advance(2.0);
+    env.http.complete(env.http.lastIndex(), 200, "Mail Sent");
+    env.runLoop.advance(0.1);
+    EXPECT_EQ(value(R"(vantorel_alert_requests_total{activity="acknowledged"})"), 1);
+    EXPECT_EQ(value("vantorel_alert_email_queue_length"), 1);
+    EXPECT_EQ(value(R"(vantorel_alert_requests_total{activity="dropped"})"), 0);
+}
+
 }  // namespace
 }  // namespace vantorel
