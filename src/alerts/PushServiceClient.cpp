@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 namespace vantorel {
 
 namespace {
@@ -60,27 +62,10 @@ bool PushServiceClient::isUsableServerKey(std::string_view key)
 
 std::string PushServiceClient::jsonEscaped(std::string_view text)
 {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': escaped += "\\\""; break;
-        case '\\': escaped += "\\\\"; break;
-        case '\n': escaped += "\\n"; break;
-        case '\r': escaped += "\\r"; break;
-        case '\t': escaped += "\\t"; break;
-        default:
-            if (byte < 0x20) {
-                char code[8];
-                std::snprintf(code, sizeof code, "\\u%04x", byte);
-                escaped += code;
-            } else {
-                escaped += c;
-            }
-        }
-    }
-    return escaped;
+    // Bytes that are not UTF-8 become U+FFFD rather than making the whole body invalid JSON.
+    const std::string quoted =
+        nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return quoted.substr(1, quoted.size() - 2);
 }
 
 std::string PushServiceClient::requestBody(std::string_view token, std::string_view title, std::string_view body)

@@ -378,6 +378,10 @@ TEST_F(AlertControllerTest, PushRequestIsValidJSONWithTheKeyHeader)
     EXPECT_EQ(json["notification"]["body"],
               MobileNotificationsViewController::pushBody("https://shop.test/a\"b\\c", "D", "T", 6, ""));
 
+    // A message that is not UTF-8 (typed in another encoding) still gives a body that parses.
+    const auto damaged = nlohmann::json::parse(PushServiceClient::requestBody("t", "T", "caf\xE9\n"));
+    EXPECT_EQ(damaged["notification"]["body"], "caf\xEF\xBF\xBD\n");
+
     EXPECT_EQ(PushServiceClient::requestBody("t", "T", "B"),
               R"({"to" : "t", "notification" : {"title" : "T", "body" : "B","sound":"default"}, )"
               R"("data" : {"user" : "test_id"},"apns":{"headers":{"apns-priority":"10"},"badge":"1"}})");
