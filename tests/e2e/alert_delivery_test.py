@@ -387,7 +387,7 @@ def scenario_push(run):
     session = run.session("push.vrms", device, run.lists["ping"][0], ping=True, mobileAlertTargets=targets,
                           mobileNotificationSendState=True, serverOutageAnnouncement=message)
     program = run.start(session)
-    program.expect(r"^Received Ping Response For: %s" % re.escape(device), "monitor-activity", 60,
+    program.expect(r"Received Ping Response For: %s" % re.escape(device), "monitor-activity", 60,
                    what="a first answered ping")
     down = program.mark()
     run.net.run("device", "down")
