@@ -95,6 +95,11 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(Setting::Count)> kRows
     {S::pushKey, "fbk", F::String, kNone},
     // The alert server's base URL; there is no built-in server, so absent means not configured.
     {S::alertServerURL, "alertServerURL", F::String, kNone},
+    // The push service's base URL and server key, and the account whose devices the alert server
+    // lists: deployment configuration, none built in.
+    {S::pushServiceURL, "pushServiceURL", F::String, kNone},
+    {S::pushServiceServerKey, "pushServiceServerKey", F::String, kNone},
+    {S::alertAccountEmail, "alertAccountEmail", F::String, kNone},
     {S::metricsListenAddress, "metricsListenAddress", F::String, kNone},
 }};
 

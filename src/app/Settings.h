@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "alerts/AlertServerSettings.h"
+#include "alerts/AlertSettings.h"
 #include "alerts/AnnouncementSettings.h"
 #include "connection/ConnectionTestSettings.h"
 #include "platform/PreferencesStore.h"
@@ -106,6 +106,9 @@ enum class Setting : std::size_t {
     lastTargetListUpdateDate,
     pushKey,
     alertServerURL,
+    pushServiceURL,
+    pushServiceServerKey,
+    alertAccountEmail,
     // Metrics: "ADDR:PORT" to serve /metrics on; none (the default) serves nothing.
     metricsListenAddress,
     Count
@@ -128,7 +131,7 @@ struct SettingRow {
 // the application take the slice they need. Main thread only, like the store.
 class Settings final : public ConnectionTestSettings,
                        public AnnouncementSettings,
-                       public AlertServerSettings,
+                       public AlertSettings,
                        public DeviceProfileSettings,
                        public URLMonitorSettings,
                        public ThemeSettings,
@@ -192,8 +195,36 @@ public:
         return integer(Setting::URL_MonitorSystemNotificationPolicy);
     }
 
-    // AlertServerSettings
+    // AlertSettings
     std::string alertServerURL() const override { return string(Setting::alertServerURL).value_or(std::string()); }
+    std::string pushServiceURL() const override { return string(Setting::pushServiceURL).value_or(std::string()); }
+    std::string pushServiceServerKey() const override
+    {
+        return string(Setting::pushServiceServerKey).value_or(std::string());
+    }
+    std::string alertAccountEmail() const override
+    {
+        return string(Setting::alertAccountEmail).value_or(std::string());
+    }
+    bool alertsUse12HourTimeFormat() const override { return boolean(Setting::use12HourTimeFormat); }
+    pl::Array emailAlertsSendQueue() const override { return array(Setting::emailAlertsSendQueue); }
+    void storeEmailAlertsSendQueue(const pl::Array& queue) override { setArray(Setting::emailAlertsSendQueue, queue); }
+    pl::Array notificationTargetList() const override { return array(Setting::notificationTargetList); }
+    void storeNotificationTargetList(const pl::Array& targets) override
+    {
+        setArray(Setting::notificationTargetList, targets);
+    }
+    std::optional<std::string> pushKey() const override { return string(Setting::pushKey); }
+    void storePushKey(const std::string& key) override { setString(Setting::pushKey, key); }
+    std::optional<Date> lastTargetListUpdateDate() const override
+    {
+        if (auto seconds = real(Setting::lastTargetListUpdateDate)) return Date(*seconds);
+        return std::nullopt;
+    }
+    void storeLastTargetListUpdateDate(Date date) override
+    {
+        setReal(Setting::lastTargetListUpdateDate, date.timeIntervalSinceReferenceDate());
+    }
 
     // DeviceProfileSettings
     pl::Dict userAssignedDeviceProperties() const override

@@ -178,11 +178,12 @@ connectionStatus::connectionStatus(Platform& platform, Settings& settings, MainI
           platform.runLoop, platform.http, platform.dialogs, settings, settings, *upnpHost_,
           options_.upnpSocketFactory ? options_.upnpSocketFactory : UdpSsdpSocket::factory(platform.runLoop),
           kSupportAddress})),
-      ownAlertSender_(options_.alertSender ? nullptr : std::make_unique<LoggingAlertSender>(platform.log)),
+      mobileNotificationsVC_(std::make_unique<MobileNotificationsViewController>(
+          AlertServices{platform.runLoop, platform.http, platform.dialogs, platform.log, settings})),
       monitorHost_(std::make_unique<MonitorHost>(*this)),
       urlMonitors_(std::make_unique<URLMonitorList>(
           URLMonitorServices{platform.runLoop, platform.dialogs, platform.log, *monitorHost_, settings, announcer_,
-                             options_.alertSender ? *options_.alertSender : *ownAlertSender_},
+                             alertSender()},
           options_.urlMonitorProbeFactory ? options_.urlMonitorProbeFactory : URLMonitorList::ProbeFactory([this] {
               return std::make_unique<DualURLMonitorProbe>(platform_.http, platform_.runLoop,
                                                            options_.pingEngineFactory, platform_.log);
@@ -263,7 +264,8 @@ void connectionStatus::startupTasks()
         snmpManager_->setRouterDiscoveryInterval(routerDiscoveryInterval);
         startRealtimeScrollTimer();
         traffic_->parameters.numberOfEmptySamplesUntilDeviceExpires = 1000;
-        emailAlertTargets = settings_.array(Setting::internetOutageEmailAlertTargets);
+        internetOutageEmailAlertTargets_ = settings_.array(Setting::internetOutageEmailAlertTargets);
+        internetOutageEmailAlertSwitchState_ = settings_.boolean(Setting::internetOutageEmailAlertSwitchState);
         traffic_->parameters.maxNICsToSave = settings_.integer(Setting::maxNICsToSave);
         readDeviceNames();
         upnpManager_->setSampleInterval(traffic_->parameters.testInterval);
@@ -448,8 +450,38 @@ void connectionStatus::sendNetworkRestoreEmails(const RestoreEmailDetails& detai
 {
     RestoreEmailDetails withName = details;
     withName.computerName = platform_.systemInfo.computerName();
-    OutageAlertSender& sender = options_.alertSender ? *options_.alertSender : *ownAlertSender_;
-    sender.sendNetworkRestoreEmailsTo(emailAlertTargets, withName);
+    alertSender().sendNetworkRestoreEmailsTo(internetOutageEmailAlertTargets_, withName);
+}
+
+std::vector<std::string> connectionStatus::emailAlertTargets() const
+{
+    std::vector<std::string> targets;
+    for (const pl::Value& target : internetOutageEmailAlertTargets_)
+        if (const std::string* address = target.asString()) targets.push_back(*address);
+    return targets;
+}
+
+void connectionStatus::setMobileAlertTargets(pl::Array targets, bool sendState)
+{
+    mobileAlertTargets_ = std::move(targets);
+    mobileAlertSendState_ = sendState;
+    autoSaveNetworkStatusHistory();
+}
+
+void connectionStatus::setEmailAlertTargets(std::vector<std::string> targets, bool sendState)
+{
+    internetOutageEmailAlertTargets_.clear();
+    for (std::string& target : targets) internetOutageEmailAlertTargets_.emplace_back(std::move(target));
+    internetOutageEmailAlertSwitchState_ = sendState;
+    settings_.setArray(Setting::internetOutageEmailAlertTargets, internetOutageEmailAlertTargets_);
+    settings_.setBoolean(Setting::internetOutageEmailAlertSwitchState, sendState);
+    autoSaveNetworkStatusHistory();
+}
+
+void connectionStatus::setEmailAlertSwitchState(bool on)
+{
+    internetOutageEmailAlertSwitchState_ = on;
+    settings_.setBoolean(Setting::internetOutageEmailAlertSwitchState, on);
 }
 
 void connectionStatus::exportNetworkOutageLog()

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "alerts/Announcer.h"
-#include "alerts/LoggingAlertSender.h"
+#include "alerts/AlertOwner.h"
+#include "alerts/MobileNotificationsViewController.h"
 #include "alerts/OutageAlertSender.h"
 #include "app/MainInterface.h"
 #include "app/NetworkHistorySession.h"
@@ -49,7 +50,8 @@ namespace vantorel {
 class connectionStatus final : public ConnectionReports,
                                public ConnectionStateEnvironment,
                                public ConnectionStateEffects,
-                               public TrafficMonitorDelegate {
+                               public TrafficMonitorDelegate,
+                               public AlertOwner {
 public:
     struct Options {
         // Folder holding "Help/page/vantorel_manual.html" and the built-in "Color Themes/".
@@ -59,7 +61,8 @@ public:
         // Makes the ICMP engine of the connection tester. Without one every ping probe fails at
         // once (the tests' configuration).
         PingEngineFactory pingEngineFactory;
-        // Sends outage e-mails and mobile alerts; without one they become lines of the system log.
+        // Sends outage e-mails and mobile alerts in place of the controller's own alert controller
+        // (the tests' recorder); without one the alert controller sends them.
         OutageAlertSender* alertSender = nullptr;
         // Makes the probe that sends each URL Monitor's tests. Without one, the platform's HTTP
         // client and the ping engines above send them.
@@ -89,6 +92,8 @@ public:
     TrafficMonitor& traffic() { return *traffic_; }
     // Spoken announcements and desktop notifications.
     Announcer& announcer() { return announcer_; }
+    // Outage e-mails and pushes, the registered devices and the alerts pop-over.
+    MobileNotificationsViewController& mobileNotificationsVC() { return *mobileNotificationsVC_; }
     // The connection state machine and the outage log it writes.
     ConnectionStateMachine& stateMachine() { return *stateMachine_; }
     const ConnectionStateMachine& stateMachine() const { return *stateMachine_; }
@@ -228,7 +233,11 @@ public:
     std::int64_t outageThreshold() const override { return URLfailureOutageThreshhold(); }
     bool use12HourTimeFormat() const override { return settings_.boolean(Setting::use12HourTimeFormat); }
     std::optional<Date> lastWakeDate() const override { return lastWakeDate_; }
-    bool hasEmailAlertTargets() const override { return !emailAlertTargets.empty(); }
+    // A user who switched e-mail alerts off expects none, as from the URL Monitors.
+    bool hasEmailAlertTargets() const override
+    {
+        return internetOutageEmailAlertSwitchState_ && !internetOutageEmailAlertTargets_.empty();
+    }
     bool statusLightIsFlickering() const override { return flicker_.isRunning(); }
 
     // --- ConnectionStateEffects ---------------------------------------------------------------------
@@ -251,12 +260,23 @@ public:
         statusItem_.drawSpeedInStatusItemWithFirstString(firstString, secondString);
     }
 
+    // --- AlertOwner: the Internet connection's alert recipients --------------------------------------
+    std::string alertOwnerTitle() const override { return "Internet connection"; }
+    std::vector<std::string> emailAlertTargets() const override;
+    pl::Array mobileAlertTargetsWithSelections() const override { return mobileAlertTargets_; }
+    bool emailAlertSendState() const override { return internetOutageEmailAlertSwitchState_; }
+    bool mobileAlertSendState() const override { return mobileAlertSendState_; }
+    // Both setters store what the settings keep and autosave the network history.
+    void setMobileAlertTargets(pl::Array targets, bool sendState) override;
+    void setEmailAlertTargets(std::vector<std::string> targets, bool sendState) override;
+    void setMobileAlertSwitchState(bool on) override { mobileAlertSendState_ = on; }
+    void setEmailAlertSwitchState(bool on) override;
+
     static constexpr const char* kSupportAddress = "support@vantorel.example";
     static constexpr const char* kTutorialVideoUrl = "https://vantorel.example/videos/getting-started";
 
     // --- State other subsystems and the windows read (the controller's variables) -------------------
     pl::Array networkOutageLogEvents;
-    pl::Array emailAlertTargets;
     std::optional<Date> sleepDate;
     pl::Array sleepWakeTimes;
     double routerDiscoveryInterval = 120.0;
@@ -323,8 +343,14 @@ private:
     ObserverList<ConnectionObserver> connectionObservers_;
     // The history-length tag in force (the pop-up's selection when there is a window).
     std::int64_t historyLengthTag_ = -1;
-    // Made only when the options name no alert sender.
-    std::unique_ptr<LoggingAlertSender> ownAlertSender_;
+    // Alert recipients of the Internet connection ("internetOutageEmailAlertTargets" and its switch).
+    pl::Array internetOutageEmailAlertTargets_;
+    bool internetOutageEmailAlertSwitchState_ = false;
+    pl::Array mobileAlertTargets_;
+    bool mobileAlertSendState_ = false;
+    // Before the monitors, which send through it.
+    std::unique_ptr<MobileNotificationsViewController> mobileNotificationsVC_;
+    OutageAlertSender& alertSender() { return options_.alertSender ? *options_.alertSender : *mobileNotificationsVC_; }
     std::unique_ptr<MonitorHost> monitorHost_;
     // Last, so the monitors go first: they hold on to nearly everything above.
     std::unique_ptr<URLMonitorList> urlMonitors_;

@@ -27,6 +27,7 @@ HeadlessProgram::HeadlessProgram(Platform& platform, Settings& settings, connect
     controller_.urlMonitors().setLogListener(this);
     controller_.upnpManager().setEventListener(this);
     controller_.snmpManager().setListener(this);
+    alertActivity_ = controller_.mobileNotificationsVC().addActivityListener(*this);
 }
 
 // The writer goes before the controller and its monitors.
@@ -80,6 +81,8 @@ void HeadlessProgram::routerDeviceForgotten(const std::string& ipAddress, const 
 {
     writer_.write("router", "[" + ipAddress + "] Dropped: " + reason);
 }
+
+void HeadlessProgram::alertActivity(AlertActivityKind, const std::string& text) { writer_.write("alert", text); }
 
 int HeadlessProgram::run(const CommandLine& options, int argc, char** argv)
 {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "alerts/MobileNotificationsViewController.h"
 #include "app/MainInterface.h"
 #include "app/Settings.h"
 #include "app/connectionStatus.h"
@@ -15,8 +16,10 @@
 namespace vantorel {
 
 // The program without windows: the controller with its monitoring, its activity, outage and status
-// lines, its URL Monitors' and its SNMP devices' log lines on standard output, questions answered by policy.
+// lines, its URL Monitors' and its SNMP devices' log lines and its alert requests on standard output,
+// questions answered by policy.
 class HeadlessProgram final : public HeadlessMainInterface,
+                              public AlertActivityListener,
                               public URLMonitorLogListener,
                               public RouterMonitorListener,
                               public UPnPEventListener {
@@ -51,12 +54,16 @@ public:
     void routerInterfaceStatusChanged(const SNMP_Interface& row) override;
     void routerDeviceForgotten(const std::string& ipAddress, const std::string& reason) override;
 
+    // AlertActivityListener: "alert" lines.
+    void alertActivity(AlertActivityKind kind, const std::string& text) override;
+
 private:
     const Files& files_;
     connectionStatus controller_;
     // Made after the controller, whose activity log it watches; the controller's first lines come
     // from its start-up, which runs only once the event loop turns.
     HeadlessLogWriter writer_;
+    ObserverHandle alertActivity_;
 };
 
 }  // namespace vantorel

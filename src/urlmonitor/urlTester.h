@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "alerts/AlertOwner.h"
 #include "alerts/Announcer.h"
 #include "alerts/OutageAlertSender.h"
 #include "base/Date.h"
@@ -92,11 +93,11 @@ struct URLMonitorContext {
 };
 
 // One URL Monitor document: its configuration, the lock, starting and stopping a test series and
-// the timers of a series. Main thread only.
-class urlTester {
+// the timers of a series. Main thread only. Also the owner of its own alert recipients.
+class urlTester final : public AlertOwner {
 public:
     urlTester(URLMonitorContext context, std::unique_ptr<URLMonitorProbe> probe);
-    ~urlTester();
+    ~urlTester() override;
     urlTester(const urlTester&) = delete;
     urlTester& operator=(const urlTester&) = delete;
 
@@ -131,6 +132,18 @@ public:
     void setServerRestoreAnnouncement(const std::string& text) { config_.serverRestoreAnnouncement = text; }
     void setWindowFrame(const WindowFrame& frame) { config_.windowFrame = frame; }
     void setWindowTitle(const std::string& title) { controls_.windowTitle = title; }
+
+    // --- AlertOwner: the monitor's recipients, kept in its configuration -------------------------
+    std::string alertOwnerTitle() const override;
+    std::vector<std::string> emailAlertTargets() const override { return config_.emailAlertTargets; }
+    pl::Array mobileAlertTargetsWithSelections() const override { return config_.mobileAlertTargetsWithSelections; }
+    bool emailAlertSendState() const override { return config_.emailAlertSendState; }
+    bool mobileAlertSendState() const override { return config_.mobileAlertSendState; }
+    // Each setter autosaves the session while the monitor runs.
+    void setMobileAlertTargets(pl::Array targets, bool sendState) override;
+    void setEmailAlertTargets(std::vector<std::string> targets, bool sendState) override;
+    void setMobileAlertSwitchState(bool on) override;
+    void setEmailAlertSwitchState(bool on) override;
 
     void conditionURL_Fields();
     bool urlsAreValid();
@@ -275,6 +288,7 @@ private:
     void showProtocolControls(bool ping);
     void applyProtocolMode(bool ping);
     void takeEmailAlertTargets(const pl::Dict& dict, bool suppressUserDialogs);
+    void alertRecipientsChanged();
     // --- Testing (urlTesterTesting.cpp) ---------------------------------------------------------------
     void scheduleRetest(double delay, bool secondary);
     void send(bool secondary);

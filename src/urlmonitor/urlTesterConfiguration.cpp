@@ -270,4 +270,43 @@ void urlTester::loadPreviousConfig(std::size_t row)
     if (const pl::Dict* dict = recent[row].asDict()) setConfigWithDict(*dict, false, false);
 }
 
+// --- Alert recipients ------------------------------------------------------------------------------
+
+std::string urlTester::alertOwnerTitle() const
+{
+    return controls_.windowTitle.empty() ? config_.primaryURL : controls_.windowTitle;
+}
+
+void urlTester::alertRecipientsChanged()
+{
+    needsSave = true;
+    if (on) autoSaveSession();
+}
+
+void urlTester::setMobileAlertTargets(pl::Array targets, bool sendState)
+{
+    config_.mobileAlertTargetsWithSelections = std::move(targets);
+    config_.mobileAlertSendState = sendState;
+    alertRecipientsChanged();
+}
+
+void urlTester::setEmailAlertTargets(std::vector<std::string> targets, bool sendState)
+{
+    config_.emailAlertTargets = std::move(targets);
+    config_.emailAlertSendState = sendState;
+    alertRecipientsChanged();
+}
+
+void urlTester::setMobileAlertSwitchState(bool state)
+{
+    config_.mobileAlertSendState = state;
+    alertRecipientsChanged();
+}
+
+void urlTester::setEmailAlertSwitchState(bool state)
+{
+    config_.emailAlertSendState = state;
+    alertRecipientsChanged();
+}
+
 }  // namespace vantorel
