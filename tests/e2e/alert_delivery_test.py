@@ -16,8 +16,8 @@ Usage: alert_delivery_test.py PROGRAM FAKENET SUBSTITUTE_SERVER SCENARIO
                     doubling back-off and stays first; a quit keeps the queue in the preferences; the
                     next start sends all of it once, in order, 20 s after start and 1 s apart
   queue_sigkill     the relay is down: the queue, written when requests join it, survives a SIGKILL;
-                    a SIGKILL while the queue is being sent loses nothing, and a request is sent
-                    twice only when it is the last one the server answered before the kill
+                    a SIGKILL while the queue is being sent (after an answer whose end the server
+                    holds back) loses nothing, and the one request sent twice is that last one
 
 Every scenario also checks the files and output that could hold secrets: preferences.plist is
 readable by its owner only after the run, and no output line (standard output, standard error)
@@ -129,7 +129,14 @@ class AlertServer:
 
     def refuse(self, on):
         """The relay answers, but not "Mail Sent"."""
-        path = self.record + ".refuse"
+        self._switch(".refuse", on)
+
+    def hold(self, on):
+        """E-mail answers are sent but their connections stay open (their end never comes)."""
+        self._switch(".hold", on)
+
+    def _switch(self, suffix, on):
+        path = self.record + suffix
         if on:
             open(path, "w").close()
         elif os.path.exists(path):
@@ -201,6 +208,13 @@ def assert_email_request(entry, path, expected_keys, recipient):
 
 def alert_lines(program):
     return [line for line in program.between(0) if line.kind == "alert"]
+
+
+def assert_alert_lines(program, texts):
+    """Each text is the whole text of one of the program's `alert:` lines."""
+    seen = [line.text for line in alert_lines(program)]
+    missing = [text for text in texts if text not in seen]
+    assert not missing, "alert lines missing: %s\nalert lines:\n%s" % (missing, "\n".join(seen))
 
 
 def check_secrets(run):
@@ -329,6 +343,8 @@ def scenario_internet_restore(run):
     assert [values(e) for e in sent[1:]] == [dict(values(sent[0]), r=r) for r in recipients[1:]], \
         "the requests differ beyond the recipient:\n%s" % describe(sent)
     assert not run.server.requests("/fcm/send"), "a push for an Internet outage"
+    assert_alert_lines(program, ["queued connection restore e-mail to " + r for r in recipients] +
+                       ["connection restore e-mail to %s relayed" % r for r in recipients])
     assert_clean_exit(program)
     assert not stored_queue(run), "acknowledged requests still queued: %s" % stored_queue(run)
     print("cut %.1f s; outage %r with %s failures; e-mails:\n%s" % (cut_seconds, duration, failures, describe(sent)))
@@ -373,6 +389,8 @@ def scenario_url_monitor(run):
     emails = run.server.requests("email")
     assert [e["path"] for e in emails] == ["/ufsm.php"] * 2 + ["/srsm.php"] * 2, describe(emails)
     assert not run.server.requests("/fcm/send"), "a push without devices"
+    assert_alert_lines(program, ["URL Monitor outage e-mail to %s relayed" % r for r in recipients] +
+                       ["URL Monitor restore e-mail to %s relayed" % r for r in recipients])
     assert_clean_exit(program)
     print("outage declared at %s, lasted %r; e-mails:\n%s" % (declared.when.isoformat(), duration, describe(emails)))
 
@@ -434,6 +452,9 @@ def scenario_push(run):
     unselected = [e for e in everything if UNSELECTED_TOKEN in json.dumps(e)]
     assert not unselected, "the unselected device's token was sent:\n%s" % describe(unselected)
     assert not run.server.requests("email"), "e-mail without recipients:\n%s" % describe(everything)
+    assert_alert_lines(program, ["push key received", "sending push to Lab phone", "push to Lab phone accepted"])
+    named = [line.text for line in alert_lines(program) if "Spare tablet" in line.text]
+    assert not named, "the unselected device in alert lines: %s" % named
     assert_clean_exit(program)
     assert stored_preferences(run).get("fbk") == PUSH_KEY, "the push key is not kept in the preferences"
     waited = push["time"] - keys_asked[0]["time"]
@@ -480,6 +501,9 @@ def scenario_queue_sigterm(run):
     gaps = [b["time"] - a["time"] for a, b in zip(attempts, attempts[1:])]
     assert all(gap >= expected - 0.3 for gap, expected in zip(gaps, (2, 4, 8))), "back-off gaps %s" % gaps
     assert all(values(a) == values(attempts[0]) for a in attempts), describe(attempts)
+    retries = [line.text for line in alert_lines(first) if line.text.startswith(
+        "connection restore e-mail to %s failed: " % recipients[0])]
+    assert [re.sub(r"^.* Retrying in ", "", text) for text in retries[:3]] == ["2 s.", "4 s.", "8 s."], retries
     assert_clean_exit(first)
     queue = stored_queue(run)
     assert [values_of(q)["r"] for q in queue] == recipients and all(q[0] == "/nrsm.php" for q in queue), \
@@ -526,16 +550,23 @@ def scenario_queue_sigkill(run):
     run.server.start()
     second = run.start()
     run.server.wait_for(3, "email", 60, second, "the queue being sent")
+    # The fourth answer is sent but never ends: the kill falls between the answer and the write.
+    run.server.hold(True)
+    run.server.wait_for(4, "email", 30, second, "the held answer")
     second.kill()
-    time.sleep(1)  # an answer under way when the kill came reaches the record
+    run.server.hold(False)
     answered = run.server.requests("email")
     last = as_items(answered)[-1]
     left = queue_of(stored_queue(run))
-    # The queue holds what was not answered, or also the last answered one when the kill fell
-    # between the answer and the write.
     unanswered = expected[len(answered):]
-    assert left in (unanswered, [last] + unanswered), "queue after the kill while sending:\n%s\nanswered:\n%s" % (
+    assert len(answered) == 4 and last == expected[3], describe(answered)
+    # Acknowledged requests leave the queue as they are answered; the held one stays, since the
+    # program never saw its answer complete.
+    assert left == [last] + unanswered, "queue after the kill while sending:\n%s\nanswered:\n%s" % (
         left, describe(answered))
+    assert_alert_lines(second, ["connection restore e-mail to %s relayed" % r for r in recipients[:3]])
+    assert not [line for line in alert_lines(second) if line.text == "connection restore e-mail to %s relayed" %
+                recipients[3]], "the held request was acknowledged"
 
     third = run.start()
     delivered_in_order(run, expected, third, 60, "after the second restart")
@@ -548,6 +579,7 @@ def scenario_queue_sigkill(run):
         "delivered out of order:\n%s" % describe(run.server.requests("email"))
     assert_clean_exit(third)
     assert not stored_queue(run), "queue after delivery: %s" % stored_queue(run)
+    assert repeated == [last], "the request whose answer the kill cut off was not sent again"
     print("%d requests answered before the kill (the queue then held %d); %s repeated; delivered:\n%s" % (
         len(answered), len(left), "one" if repeated else "none", describe(run.server.requests("email"))))
 

@@ -19,6 +19,11 @@ reader sees each request as soon as the program could have seen its answer.
 
 When the file RECORD + ".refuse" exists, the e-mail paths answer 503 "Service Unavailable"
 instead (the request is still recorded): a relay that is up but will not send.
+
+When the file RECORD + ".hold" exists, the e-mail paths send "Mail Sent" without a length, record
+the request and keep the connection open until that file goes: the server has answered, but the
+program cannot know the answer is complete, so a kill then falls between the answer and its
+acknowledgement.
 """
 import http.server
 import json
@@ -65,13 +70,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
         split = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qsl(split.query, keep_blank_values=True)
         status, reply, kind = self._answer(split.path)
+        hold = self.recorder.path + ".hold"
+        held = split.path in EMAIL_PATHS and status == 200 and os.path.exists(hold)
         payload = reply.encode("utf-8")
         self.send_response(status)
         self.send_header("Content-Type", kind)
-        self.send_header("Content-Length", str(len(payload)))
+        if held:
+            # The body ends only when the connection closes.
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(len(payload)))
         self.end_headers()
         self.wfile.write(payload)
         self.wfile.flush()
+        self._record(split, query, body, status)
+        deadline = time.monotonic() + 60
+        while held and os.path.exists(hold) and time.monotonic() < deadline:
+            time.sleep(0.05)
+
+    def _record(self, split, query, body, status):
         address, port = self.server.server_address[:2]
         self.recorder.write({
             "time": time.time(),
