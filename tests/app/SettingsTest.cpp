@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 
+#include "platform/PlistPreferencesStore.h"
 #include "support/Fakes.h"
 
 namespace vantorel {
@@ -44,6 +46,34 @@ TEST(SettingsTest, TheAlertServerURLHasNoDefault)
     settings.setString(Setting::alertServerURL, "https://alerts.example.org:8443");
     EXPECT_EQ(store.values["alertServerURL"], pl::Value("https://alerts.example.org:8443"));
     EXPECT_EQ(slice.alertServerURL(), "https://alerts.example.org:8443");
+}
+
+// The alert settings: nothing built in; the push key and the server key are secrets, so the file
+// that first holds the push key is readable by its owner only.
+TEST(SettingsTest, AlertSettingsHaveNoDefaultsAndAStoredPushKeyLeavesTheFilePrivate)
+{
+    test::TemporaryFolder folder;
+    test::RecordingLogger log;
+    const auto file = folder.path() / "preferences.plist";
+    PlistPreferencesStore store(file, log);
+    Settings settings(store);
+    const AlertSettings& slice = settings;
+    EXPECT_EQ(slice.pushServiceURL(), "");
+    EXPECT_EQ(slice.pushServiceServerKey(), "");
+    EXPECT_EQ(slice.alertAccountEmail(), "");
+    EXPECT_FALSE(slice.pushKey());
+    EXPECT_FALSE(slice.lastTargetListUpdateDate());
+    ASSERT_FALSE(std::filesystem::exists(file));
+
+    settings.storePushKey("fbk-secret");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(store.object("fbk"), pl::Value("fbk-secret"));
+    settings.storeLastTargetListUpdateDate(Date(123.5));
+    EXPECT_EQ(store.object("lastTargetListUpdateDate"), pl::Value(123.5));
+    settings.setString(Setting::pushServiceServerKey, "AAAA:key");
+    EXPECT_EQ(slice.pushServiceServerKey(), "AAAA:key");
 }
 
 // Each key is written in its stored form, whatever the caller's type.

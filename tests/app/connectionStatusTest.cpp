@@ -373,50 +373,97 @@ namespace {
 
 using test::RecordingAlertSender;
 
-TEST(ConnectionStatusCollaborators, RestoreEmailsGoThroughTheAlertSender)
+// The restore e-mail goes out only while the e-mail switch is on: a user who switched e-mail alerts
+// off expects none.
+TEST(ConnectionStatusCollaborators, RestoreEmailsGoThroughTheAlertSenderWhileTheSwitchIsOn)
 {
-    test::TestPlatform env;
-    env.preferences.set("ACT_state", false);
-    env.preferences.set("internetOutageEmailAlertTargets", pl::Array{pl::Value("ops@example.test")});
-    Platform platform = env.platform();
-    Settings settings{env.preferences};
-    test::RecordingMainInterface view;
-    RecordingAlertSender sender;
-    connectionStatus::Options options;
-    options.alertSender = &sender;
-    connectionStatus controller(platform, settings, view, options);
-    controller.applicationDidFinishLaunching();
-    env.runLoop.advance(0.2);
+    for (const bool switchOn : {true, false}) {
+        test::TestPlatform env;
+        env.preferences.set("ACT_state", false);
+        env.preferences.set("internetOutageEmailAlertTargets", pl::Array{pl::Value("ops@example.test")});
+        env.preferences.set("internetOutageEmailAlertSwitchState", switchOn);
+        Platform platform = env.platform();
+        Settings settings{env.preferences};
+        test::RecordingMainInterface view;
+        RecordingAlertSender sender;
+        connectionStatus::Options options;
+        options.alertSender = &sender;
+        connectionStatus controller(platform, settings, view, options);
+        controller.applicationDidFinishLaunching();
+        env.runLoop.advance(0.2);
 
-    controller.reportGoodURLResponse();
-    for (int i = 0; i < 7; ++i) controller.reportURLRequestFailure();  // testing off: 1, then 4
-    ASSERT_EQ(controller.networkState(), ConnectionState::ConnectionOutage);
-    env.runLoop.advance(90.0);
-    controller.reportGoodURLResponse();
+        controller.reportGoodURLResponse();
+        for (int i = 0; i < 7; ++i) controller.reportURLRequestFailure();  // testing off: 1, then 4
+        ASSERT_EQ(controller.networkState(), ConnectionState::ConnectionOutage);
+        env.runLoop.advance(90.0);
+        controller.reportGoodURLResponse();
 
-    ASSERT_EQ(sender.calls.size(), 1u);
-    EXPECT_EQ(sender.calls[0].first, (pl::Array{pl::Value("ops@example.test")}));
-    EXPECT_EQ(sender.calls[0].second.computerName, "testhost");
-    EXPECT_EQ(sender.calls[0].second.failures, 7);
-    EXPECT_EQ(sender.calls[0].second.outageDuration, "90 seconds.");
+        if (!switchOn) {
+            EXPECT_TRUE(sender.calls.empty());
+            continue;
+        }
+        ASSERT_EQ(sender.calls.size(), 1u);
+        EXPECT_EQ(sender.calls[0].first, (pl::Array{pl::Value("ops@example.test")}));
+        EXPECT_EQ(sender.calls[0].second.computerName, "testhost");
+        EXPECT_EQ(sender.calls[0].second.failures, 7);
+        EXPECT_EQ(sender.calls[0].second.outageDuration, "90 seconds.");
+    }
 }
 
-// Without an alert sender of its own the controller still says what it would have sent.
-TEST(ConnectionStatusCollaborators, WithoutAnAlertSenderRestoreEmailsBecomeLogLines)
+// Without a recorder the controller's own alert controller sends: to the configured alert server,
+// or, with none configured, nowhere, with a line that says so.
+TEST(ConnectionStatusCollaborators, OwnAlertControllerSendsRestoreEmailsOnlyWhenConfigured)
+{
+    for (const bool configured : {false, true}) {
+        test::TestPlatform env;
+        env.preferences.set("ACT_state", false);
+        env.preferences.set("internetOutageEmailAlertTargets", pl::Array{pl::Value("ops@example.test")});
+        env.preferences.set("internetOutageEmailAlertSwitchState", true);
+        if (configured) env.preferences.set("alertServerURL", "http://127.0.0.1:9");
+        Platform platform = env.platform();
+        Settings settings{env.preferences};
+        test::RecordingMainInterface view;
+        connectionStatus controller(platform, settings, view, {});
+        controller.applicationDidFinishLaunching();
+        env.runLoop.advance(0.2);
+        for (int i = 0; i < 7; ++i) controller.reportURLRequestFailure();
+        ASSERT_EQ(controller.networkState(), ConnectionState::ConnectionOutage);
+        controller.reportGoodURLResponse();
+        if (!configured) {
+            EXPECT_TRUE(env.log.contains("alerts are not configured: connection restore e-mail to ops@example.test"));
+            EXPECT_EQ(env.http.count(), 0u);
+            continue;
+        }
+        ASSERT_EQ(env.http.count(), 1u);
+        EXPECT_TRUE(env.http.last().url.starts_with("http://127.0.0.1:9/nrsm.php?r=ops%40example.test&n=testhost&c=7"))
+            << env.http.last().url;
+        EXPECT_EQ(env.preferences.values["emailAlertsSendQueue"].asArray()->size(), 1u);
+    }
+}
+
+// The pop-over's edits reach the controller's settings; the history autosaves after them.
+TEST(ConnectionStatusCollaborators, TheControllerKeepsItsAlertRecipients)
 {
     test::TestPlatform env;
     env.preferences.set("ACT_state", false);
-    env.preferences.set("internetOutageEmailAlertTargets", pl::Array{pl::Value("ops@example.test")});
     Platform platform = env.platform();
     Settings settings{env.preferences};
     test::RecordingMainInterface view;
     connectionStatus controller(platform, settings, view, {});
     controller.applicationDidFinishLaunching();
     env.runLoop.advance(0.2);
-    for (int i = 0; i < 7; ++i) controller.reportURLRequestFailure();
-    ASSERT_EQ(controller.networkState(), ConnectionState::ConnectionOutage);
-    controller.reportGoodURLResponse();
-    EXPECT_TRUE(env.log.contains("sendNetworkRestoreEmailsTo"));
+    MobileNotificationsViewController& alerts = controller.mobileNotificationsVC();
+    alerts.showAlertsPopupForDelegate(controller, 1);
+    alerts.addEmailAddress("ops@example.test");
+    alerts.handleEmailStateSlideSwitch(true);
+    EXPECT_EQ(env.preferences.values["internetOutageEmailAlertSwitchState"], pl::Value(true));
+    alerts.popoverWillClose();
+    EXPECT_EQ(controller.emailAlertTargets(), (std::vector<std::string>{"ops@example.test"}));
+    EXPECT_TRUE(controller.emailAlertSendState());
+    EXPECT_EQ(env.preferences.values["internetOutageEmailAlertTargets"], pl::Array{pl::Value("ops@example.test")});
+    EXPECT_TRUE(controller.hasEmailAlertTargets());
+    controller.setEmailAlertSwitchState(false);
+    EXPECT_FALSE(controller.hasEmailAlertTargets());
 }
 
 TEST_F(ConnectionStatusTest, AutoScrollChainScrollsFourStripsInStagesAndTheMenuStopsAndRestartsIt)
