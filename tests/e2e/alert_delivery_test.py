@@ -371,7 +371,10 @@ def scenario_url_monitor(run):
         assert_date_and_time(entry, "d", "t")
     restarted = program.mark()
     run.net.run("primary", "start")
-    program.expect(r"^Server online: %s$" % re.escape(url), "monitor-outage", 60, after=restarted, what="the server back")
+    online = program.expect(r"^Server online: %s$" % re.escape(url), "monitor-outage", 60, after=restarted,
+                            what="the server back")
+    shown_failures = [line for line in program.between(stopped, online.index) if line.kind == "monitor-activity"
+                      and re.search(r"(?:^|\s)No HTTP Response For: %s" % re.escape(url), line.text)]
     lasted = program.expect(r"^Outage lasted ", "monitor-outage", 5, after=stopped, what="the outage's length")
     duration = lasted.text[len("Outage lasted "):]
     restored = run.server.wait_for(2, "/srsm.php", 20, program, "the restore e-mails")
@@ -382,7 +385,7 @@ def scenario_url_monitor(run):
         v = values(entry)
         assert [v[k] for k in ("u", "t", "d")] == [values(before)[k] for k in ("u", "t", "d")], \
             "the restore e-mail's outage facts differ from the outage e-mail's:\n%s" % describe([before, entry])
-        assert int(v["c"]) >= THRESHOLD, "c=%r" % v["c"]
+        assert int(v["c"]) == len(shown_failures) >= THRESHOLD, "c=%r, %d failures shown" % (v["c"], len(shown_failures))
         assert v["o"] == duration, "o=%r, the outage log says %r" % (v["o"], duration)
         assert_date_and_time(entry, "d2", "t2")
     # Sent in the order they were made: the outage's before the restore's.

@@ -182,8 +182,9 @@ class Program:
         return "\n".join("  " + str(line) for line in lines)
 
     def failure_report(self, reason, kinds=None):
+        shown = self.transcript(kinds=kinds) if kinds is not None else self.transcript()
         return "%s\nlast lines:\n%s\nstandard error (end):\n%s" % (
-            reason, self.transcript(kinds=kinds), "\n".join(self.stderr_lines()[-30:]))
+            reason, shown, "\n".join(self.stderr_lines()[-30:]))
 
     def mark(self):
         with self.changed:
