@@ -93,7 +93,8 @@ const std::string* tokenOf(const pl::Value& target)
 bool sendStateOf(const pl::Value& target)
 {
     if (const pl::Dict* record = target.asDict())
-        if (const auto it = record->find("sendState"); it != record->end()) return it->second.boolValue().value_or(true);
+        if (const auto it = record->find("sendState"); it != record->end())
+            return it->second.boolValue().value_or(true);
     return true;
 }
 
@@ -283,8 +284,8 @@ std::vector<std::string> MobileNotificationsViewController::generateURLrestoreEm
 {
     std::vector<std::string> targets;
     for (const std::string& recipient : recipients)
-        targets.push_back(constructURLRestoredURLTo(recipient, URL, date, time, failures, restoreDate, restoreTime,
-                                                    outageDuration));
+        targets.push_back(
+            constructURLRestoredURLTo(recipient, URL, date, time, failures, restoreDate, restoreTime, outageDuration));
     return targets;
 }
 
@@ -292,7 +293,8 @@ std::vector<std::string> MobileNotificationsViewController::generateNetworkResto
     const std::vector<std::string>& recipients, const RestoreEmailDetails& details) const
 {
     std::vector<std::string> targets;
-    for (const std::string& recipient : recipients) targets.push_back(constructNetworkRestoredURLTo(recipient, details));
+    for (const std::string& recipient : recipients)
+        targets.push_back(constructNetworkRestoredURLTo(recipient, details));
     return targets;
 }
 
@@ -591,9 +593,9 @@ void MobileNotificationsViewController::updateFBK()
         }
         const bool pushWaiting =
             currentSubscriberIndex_ < static_cast<std::int64_t>(mobileAlertTargetsForSending_.size());
-        activity(AlertActivityKind::Failed, "push key request failed: " + reply.error +
-                                                (pushWaiting ? " Retrying in " + seconds(retrieveFBKBackOff_) + " s."
-                                                             : std::string()));
+        activity(AlertActivityKind::Failed,
+                 "push key request failed: " + reply.error +
+                     (pushWaiting ? " Retrying in " + seconds(retrieveFBKBackOff_) + " s." : std::string()));
         if (pushWaiting) schedulePush(retrieveFBKBackOff_);
         retrieveFBKBackOff_ *= 2.0;
         ++fbkAttempts_;
@@ -701,7 +703,8 @@ void MobileNotificationsViewController::storeEditingTargets()
     services_.settings.storeNotificationTargetList(state_.mobileTargets);
 }
 
-// --- The pop-over ------------------------------------------------------------------------------------------------------
+// --- The pop-over
+// ------------------------------------------------------------------------------------------------------
 
 void MobileNotificationsViewController::changed()
 {

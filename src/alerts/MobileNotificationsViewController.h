@@ -47,11 +47,11 @@ public:
 struct AlertsPopoverState {
     bool visible = false;
     std::string ownerTitle;
-    std::vector<std::string> emailTargets;       // emailAlertTargetsForEditing
-    pl::Array mobileTargets;                     // mobileAlertTargetsForEditing
+    std::vector<std::string> emailTargets;  // emailAlertTargetsForEditing
+    pl::Array mobileTargets;  // mobileAlertTargetsForEditing
     bool mobileSwitch = false, emailSwitch = false;
-    std::string upperLabel;                      // "Select devices to receive alerts.", the animation, ...
-    std::string updateLine;                      // "Target list refreshed: ..." / "No targets retrieved"
+    std::string upperLabel;  // "Select devices to receive alerts.", the animation, ...
+    std::string updateLine;  // "Target list refreshed: ..." / "No targets retrieved"
     // Empty while alerts are configured; else why nothing can be sent (shown in the pop-over).
     std::string configurationProblem;
 };

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/Fakes.h"
 #include "support/FakeHttpClient.h"
+#include "support/Fakes.h"
 #include "support/VirtualRunLoop.h"
 
 namespace vantorel {
@@ -211,15 +211,15 @@ TEST_F(AlertControllerTest, AListJoinsOnlyWhileFewerThanTwentyWait)
     EXPECT_EQ(settings.queue.size(), 22u);
     ASSERT_FALSE(activity.lines.empty());
     EXPECT_EQ(activity.lines.back().first, AlertActivityKind::Dropped);
-    EXPECT_EQ(activity.lines.back().second,
-              "dropped URL Monitor outage e-mail to ann@x.test: 22 requests are waiting");
+    EXPECT_EQ(activity.lines.back().second, "dropped URL Monitor outage e-mail to ann@x.test: 22 requests are waiting");
     EXPECT_EQ(http.activeCount(), 1u);
 }
 
 TEST_F(AlertControllerTest, TheQueueSurvivesARestartAndSendingResumesTwentySecondsLater)
 {
     outage("https://one.test");
-    c().sendNetworkRestoreEmailsTo({pl::Value("bob@x.test")}, RestoreEmailDetails{"box", "D", "T", 3, "D2", "T2", "1 hour"});
+    c().sendNetworkRestoreEmailsTo({pl::Value("bob@x.test")},
+                                   RestoreEmailDetails{"box", "D", "T", 3, "D2", "T2", "1 hour"});
     vc.reset();
     ASSERT_EQ(settings.queue.size(), 2u);
     settings.queue.insert(settings.queue.begin() + 1, pl::Value("https://elsewhere.test/steal"));
@@ -236,8 +236,7 @@ TEST_F(AlertControllerTest, TheQueueSurvivesARestartAndSendingResumesTwentySecon
     EXPECT_NE(http.last().url.find("/ufsm.php?r=ann%40x.test&u=one.test"), std::string::npos);
     http.complete(http.lastIndex(), 200, "Mail Sent");
     runLoop.advance(1.0);
-    EXPECT_EQ(http.last().url,
-              "http://alerts.test/nrsm.php?r=bob%40x.test&n=box&c=3&t=T&d=D&t2=T2&d2=D2&o=1%20hour");
+    EXPECT_EQ(http.last().url, "http://alerts.test/nrsm.php?r=bob%40x.test&n=box&c=3&t=T&d=D&t2=T2&d2=D2&o=1%20hour");
 }
 
 TEST_F(AlertControllerTest, BackOffsOfEmailsKeysAndTheDeviceList)
@@ -310,8 +309,7 @@ TEST_F(AlertControllerTest, RefreshDropsServerRemovedDevicesAndKeepsLocalDeselec
     runLoop.advance(0.2);
     EXPECT_EQ(c().popoverState().upperLabel, "Asking server for targets -    \xF0\x9F\x93\xA1");
 
-    http.complete(requestsTo("/pns/rdt.php").back(), 200,
-                  R"([{"name":"A","token":"a"},{"name":"C","token":"c"}])");
+    http.complete(requestsTo("/pns/rdt.php").back(), 200, R"([{"name":"A","token":"a"},{"name":"C","token":"c"}])");
     const pl::Array expected{device("A", "a", false), device("C", "c")};
     EXPECT_EQ(c().popoverState().mobileTargets, expected);
     EXPECT_EQ(settings.targets, expected);
@@ -388,9 +386,9 @@ TEST_F(AlertControllerTest, PushRequestIsValidJSONWithTheKeyHeader)
 TEST_F(AlertControllerTest, PushesGoOnlyToSelectedDevicesATenthOfASecondApart)
 {
     settings.fbk = kPushKey;
-    c().sendMobileOutageAlertsTo({device("Off", "t-off", false), device("Absent", "t-absent"),
-                                  device("On", "t-on", true)},
-                                 "https://shop.test", "D", "T", 6, "Shop down");
+    c().sendMobileOutageAlertsTo(
+        {device("Off", "t-off", false), device("Absent", "t-absent"), device("On", "t-on", true)}, "https://shop.test",
+        "D", "T", 6, "Shop down");
     EXPECT_EQ(c().mobileAlertTargetsForSending().size(), 2u);
     runLoop.advance(0.1);
     ASSERT_EQ(requestsTo("/fcm/send").size(), 1u);

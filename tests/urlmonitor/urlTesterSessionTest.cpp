@@ -62,6 +62,33 @@ TEST_F(SessionTest, AutosavesGoToTheFolderUnderOneNameAndTheStopSaveSaysItWasRun
     EXPECT_FALSE(monitor.needsSave);
 }
 
+// The alerts pop-over hands a monitor its recipients; a running monitor saves them at once, a
+// stopped one only marks its session changed.
+TEST_F(SessionTest, AlertRecipientsLandInTheConfigurationAndARunningMonitorAutosavesThem)
+{
+    AlertOwner& owner = monitor;
+    owner.setEmailAlertTargets({"ops@shop.test"}, true);
+    EXPECT_EQ(autosaves(), 0);
+    EXPECT_TRUE(monitor.needsSave);
+    EXPECT_EQ(owner.emailAlertTargets(), (std::vector<std::string>{"ops@shop.test"}));
+    EXPECT_TRUE(owner.emailAlertSendState());
+
+    startWithURLs();
+    const int before = autosaves();
+    const pl::Array phones{pl::Value(pl::Dict{{"name", pl::Value("Phone")}, {"token", pl::Value("t")}})};
+    owner.setMobileAlertTargets(phones, true);
+    EXPECT_EQ(autosaves(), before + 1);
+    owner.setEmailAlertSwitchState(false);
+    EXPECT_EQ(autosaves(), before + 2);
+    EXPECT_EQ(monitor.config().mobileAlertTargetsWithSelections, phones);
+    EXPECT_TRUE(monitor.config().mobileAlertSendState);
+    EXPECT_FALSE(monitor.config().emailAlertSendState);
+    URLMonitorSessionLoadResult loaded =
+        readURLMonitorSessionFile(sessions.path() / "URL Monitor Session 1.vrms");
+    ASSERT_TRUE(loaded) << loaded.error;
+    EXPECT_EQ(emailAlertTargetsInDict(loaded.session->configuration), (std::vector<std::string>{"ops@shop.test"}));
+}
+
 TEST_F(SessionTest, AFailedWriteLeavesASystemLogLineAndTheNextAutosaveTriesAgain)
 {
     host.folder = fileURLStringForPath(sessions.path() / "gone") + "/";
