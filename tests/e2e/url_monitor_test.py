@@ -32,47 +32,23 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
-import threading
 import time
 import urllib.parse
 
-SKIP = 77
-REGIME = "fakenet"
+import e2e_harness as h
+from e2e_harness import SECONDS_1970_TO_2001, durations_near, now, write_regime, write_session
+
 THRESHOLD = 6  # "URLfailureOutageThreshhold"
 DEVICE_THRESHOLD = 3  # a ping cycle takes a time-out: a smaller threshold keeps the run short
-INTERVAL_TAG_ONE_SECOND = 10  # the connection tester's interval
-TEST_INTERVAL_10_S = 101  # the shortest test interval
 TEST_INTERVAL_60_S = 1  # long enough to tell the baseline from the schedule
-RETRY_5_S = 0
-TIMEOUT_10_S = 1
-DURATION_NO_END = 13
 EMAIL = "ops@example.test"
-SECONDS_1970_TO_2001 = 978307200.0
-
-LINE_FORMAT = re.compile(r"^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d) "
-                         r"(activity|outage|status|monitor-activity|monitor-outage): (.*)$")
-MONITOR_TEXT = re.compile(r"^\[([^\]]*)\] ?(.*)$")
-CONNECTION_PROBE_SENT = re.compile(r"^(Sent HTTP URL request|Sent HTTP header URL request|Sent ping IP request"
-                                   r"|Sent ping URL request)$")
+# The kinds of line a run may write.
+KINDS = ("activity", "outage", "status", "monitor-activity", "monitor-outage", "alert")
 CSV_HEADER = ("URL,Good Response,Data Size in Bytes,Request Date in Text, Request Date in Seconds, "
               "Header Response Time, Data Load Time, Accurate Measurement,Bytes per second")
-ALERT = "Alert not sent (no alert controller): "
-FAILURE_ALERT = re.compile(re.escape(ALERT) + r'sendFailureEmailsTo \[([^\]]*)\] URL "([^"]*)" date "([^"]*)" '
-                           r'time "([^"]*)" failures (\d+)')
-RESTORE_ALERT = re.compile(re.escape(ALERT) + r'sendURLrestoreEmailURLsTo \[([^\]]*)\] URL "([^"]*)" '
-                           r'date "([^"]*)" time "([^"]*)" failures (\d+) restoreDate "([^"]*)" '
-                           r'restoreTime "([^"]*)" outageDuration "([^"]*)"')
-ALERT_DATE = re.compile(r"^[A-Z][a-z]{2}, [A-Z][a-z]{2} \d{1,2}, \d{4}$")  # "EEE, MMM d, YYYY"
-ALERT_TIME = re.compile(r"^\d{1,2}:\d\d ?([AaPp][Mm])?$")  # "h:mma" or "H:mma"
-
-
-class Skip(Exception):
-    pass
-
-
-def now():
-    return datetime.datetime.now(datetime.timezone.utc)
+# Alerts of monitors whose recipients are set while no alert server is: each is reported, not sent.
+NOT_CONFIGURED = re.compile(r"^alerts are not configured: (URL Monitor outage|URL Monitor restore) e-mail to (\S+) "
+                            r"not sent \(")
 
 
 def from_reference_date(seconds):
@@ -80,195 +56,26 @@ def from_reference_date(seconds):
     return datetime.datetime.fromtimestamp(seconds + SECONDS_1970_TO_2001, datetime.timezone.utc)
 
 
-def english_duration(seconds):
-    """The outage duration text the program writes, for whole seconds."""
-    d = seconds
-    if d > 3600:
-        h = d // 3600
-        m = (d - h * 3600) // 60
-        return "%i hours, %i minutes." % (h, m) if m >= 1 else "%i hours." % h
-    if 120 < d <= 3600:
-        m = d // 60
-        s = d - m * 60
-        return "%i minutes, %i seconds." % (m, s) if s != 0 else "%i minutes." % m
-    return "%i seconds." % d
-
-
-def durations_near(seconds, slack=2):
-    return {english_duration(int(seconds) + delta) for delta in range(-slack, slack + 1) if int(seconds) + delta >= 0}
-
-
-class Line:
-    def __init__(self, index, raw):
-        self.index = index
-        self.raw = raw
-        match = LINE_FORMAT.match(raw)
-        self.valid = bool(match)
-        self.when = datetime.datetime.fromisoformat(match.group(1)) if match else None
-        self.kind = match.group(2) if match else None
-        text = match.group(3) if match else raw
-        self.title = None
-        if self.kind in ("monitor-activity", "monitor-outage"):
-            monitor = MONITOR_TEXT.match(text)
-            self.valid = self.valid and bool(monitor)
-            if monitor:
-                self.title, text = monitor.group(1), monitor.group(2)
-        self.text = text.strip()
-
-    def __str__(self):
-        return self.raw
-
-
-class FakeNet:
-    def __init__(self, script, instance, state_root):
-        self.script = script
-        self.instance = instance
-        self.env = dict(os.environ, FAKENET_STATE_ROOT=state_root)
-        self.is_up = False
-
-    def run(self, *words, check=True):
-        result = subprocess.run([self.script, "--id", self.instance, *words], env=self.env, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, text=True, timeout=60)
-        if check and result.returncode != 0:
-            raise AssertionError("fakenet %s failed (%d):\n%s" % (" ".join(words), result.returncode, result.stdout))
-        return result.stdout
-
-    def up(self):
-        self.is_up = True  # a half-made instance is removed by `down` as well
-        self.run("up")
-        self.run("check")
-
-    def down(self):
-        if self.is_up:
-            self.run("down", check=False)
-            self.is_up = False
-
-    def addresses(self):
-        lists = {}
-        for line in self.run("list").splitlines():
-            kind, address = line.split()
-            lists.setdefault(kind, []).append(address)
-        return lists
-
-    def hosts(self):
-        """Role -> (name, address, the rest of the line's words)."""
-        return {words[0]: (words[1], words[2], words[3:]) for words in map(str.split, self.run("hosts").splitlines())}
-
-    def client(self):
-        return self.run("client").strip()
-
-
-class Program:
-    """`vantorel --headless` in the client namespace; its standard output read line by line."""
+class Program(h.Program):
+    """The shared program wrapper; session files are named on the command line, and reports show
+    the monitors' lines and the connection's outages without the connection tester's activity."""
 
     def __init__(self, program, namespace, config, data, files, stderr_path, known_addresses):
-        env = dict(os.environ)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
-            env.pop(name, None)
-        self.stderr_path = stderr_path
-        self.known = known_addresses
-        self.lines = []
-        self.changed = threading.Condition()
-        self.finished = False
-        self.unsafe = None
-        with open(stderr_path, "wb") as stderr:
-            # `ip netns exec` execs the program, so the process is the program itself.
-            self.process = subprocess.Popen(
-                ["ip", "netns", "exec", namespace, program, "--headless", "--config-dir", config, "--data-dir", data,
-                 *files], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=stderr, env=env, text=True,
-                errors="replace")
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
+        super().__init__(program, namespace, config, data, stderr_path, known_addresses, arguments=files)
 
-    def _read(self):
-        previous = None
-        for raw in self.process.stdout:
-            line = Line(len(self.lines), raw.rstrip("\n"))
-            # The connection tester logs every probe's address before it; a probe to anything but
-            # the fake Internet's hosts means the wrong regime: stop at once.
-            if line.kind == "activity" and CONNECTION_PROBE_SENT.match(line.text):
-                address = previous.text if previous else ""
-                target = re.sub(r"^http://([^?/]+).*$", r"\1", address)
-                if target not in self.known and self.unsafe is None:
-                    self.unsafe = "probe to an address outside the fake Internet: %r" % address
-                    self.process.kill()
-            if line.kind == "activity":
-                previous = line
-            with self.changed:
-                self.lines.append(line)
-                self.changed.notify_all()
-        with self.changed:
-            self.finished = True
-            self.changed.notify_all()
+    def transcript(self, count=60, kinds=("monitor-activity", "monitor-outage", "outage", "status", "alert")):
+        return super().transcript(count, kinds)
 
-    def stderr_lines(self):
-        try:
-            with open(self.stderr_path, errors="replace") as f:
-                return f.read().splitlines()
-        except OSError:
-            return []
 
-    def transcript(self, count=60, kinds=("monitor-activity", "monitor-outage", "outage", "status")):
-        with self.changed:
-            lines = [line for line in self.lines if line.kind in kinds or not line.valid][-count:]
-        return "\n".join("  " + str(line) for line in lines)
-
-    def failure_report(self, reason):
-        return "%s\nlast lines:\n%s\nstandard error (end):\n%s" % (
-            reason, self.transcript(), "\n".join(self.stderr_lines()[-30:]))
-
-    def mark(self):
-        with self.changed:
-            return len(self.lines)
-
-    def wait_until(self, predicate, timeout, what):
-        """Waits until predicate(lines) is true; returns its value."""
-        deadline = time.monotonic() + timeout
-        with self.changed:
-            while True:
-                value = predicate(self.lines)
-                if value:
-                    return value
-                remaining = deadline - time.monotonic()
-                if self.unsafe or self.finished or remaining <= 0:
-                    break
-                self.changed.wait(min(remaining, 1.0))
-        reason = self.unsafe or ("the program ended (exit %s)" % self.process.poll() if self.finished
-                                 else "not within %d s" % timeout)
-        raise AssertionError(self.failure_report("expected %s: %s" % (what, reason)))
-
-    def expect(self, pattern, kind, timeout, after=0, what=None):
-        """The first line of `kind` at or after index `after` whose text matches `pattern`."""
-        regex = re.compile(pattern)
-
-        def found(lines):
-            return next((line for line in lines[after:] if line.kind == kind and regex.search(line.text)), None)
-
-        return self.wait_until(found, timeout, "%s line %s" % (kind, what or repr(pattern)))
-
-    def hold(self, seconds):
-        """Lets `seconds` pass while the program runs; fails at once if it ends."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if self.finished:
-                raise AssertionError(self.failure_report("the program ended (exit %s)" % self.process.poll()))
-            time.sleep(min(0.5, max(0.0, deadline - time.monotonic())))
-
-    def between(self, start, end=None):
-        with self.changed:
-            return self.lines[start:end]
-
-    def stop(self):
-        """SIGTERM, as at a quit; returns the exit status."""
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-        try:
-            status = self.process.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            status = self.process.wait()
-        self.reader.join(timeout=10)
-        return status
+def unsent_alerts(program, kind, recipient=None):
+    """The alert lines that report an e-mail of `kind` ("URL Monitor outage" or "URL Monitor
+    restore") as not sent for want of an alert server."""
+    found = []
+    for line in program.between(0):
+        match = NOT_CONFIGURED.match(line.text) if line.kind == "alert" else None
+        if match and match.group(1) == kind and (recipient is None or match.group(2) == recipient):
+            found.append(line)
+    return found
 
 
 # --- What a monitor shows ---
@@ -327,68 +134,8 @@ def outage_lines(program, pattern, after=0):
 # --- Files ---
 
 def write_preferences(config, threshold):
-    preferences = {
-        "currentTestRegimeName": REGIME,
-        "URLfailureOutageThreshhold": threshold,
-        "ConnectionTestMethodTag": 0,
-        "ConnectionTestIntervalTag": INTERVAL_TAG_ONE_SECOND,
-        "ACT_state": 1,
-        # Load the last network history session at start, with no question.
-        "autoloadPolicyPopupButtonTag": 3,
-    }
-    with open(os.path.join(config, "preferences.plist"), "wb") as f:
-        plistlib.dump(preferences, f)
-
-
-def write_regime(data, lists):
-    regimes = os.path.join(data, "Test Regimes")
-    os.makedirs(regimes, exist_ok=True)
-
-    def records(addresses):
-        return [{"a": address, "t": 0, "s": 0, "f": 0} for address in addresses]
-
-    regime = {"httpURLArray": records(lists["http"]), "pingURLArray": records(lists["ping"]),
-              "pingIPAddressArray": records(lists["ip"])}
-    with open(os.path.join(regimes, REGIME), "wb") as f:
-        plistlib.dump(regime, f)
-
-
-def write_session(path, primary, secondary, ping=False, interval_tag=TEST_INTERVAL_10_S, emails=()):
-    """A session file as a running monitor saves it before its first test: no samples yet."""
-    session = {
-        "vantorelVersion": "1",
-        "primaryURL": primary,
-        "secondaryURL": secondary,
-        "protocolType": "1" if ping else "0",
-        "primaryURLisOnTheOpenInternet": "1",
-        "secondaryURLisOnTheOpenInternet": "1",
-        "testInterval": str(interval_tag),
-        "retryInterval": str(RETRY_5_S),
-        "testDuration": str(DURATION_NO_END),
-        "primaryTimeOut": str(TIMEOUT_10_S),
-        "secondaryTimeOut": str(TIMEOUT_10_S),
-        "graphType": "3" if ping else "2",
-        "autosave": "1",
-        "showHeader": "0",
-        "uniqueURLs": "1",
-        "serverOutageAnnouncement": "",
-        "serverRestoreAnnouncement": "",
-        "mobileNotificationSendState": False,
-        "emailAlertSendState": bool(emails),
-        "windowState": "{{0, 0}, {0, 0}}",
-        "sessionWasActiveWhenLastSaved": "1",
-        "testResultsArray": [],
-        "activityLogText": "",
-        "websiteOutageLogText": "",
-        "longestResponseTime": 0.1,
-        "graphYTimeSeconds": 0.0,
-        "peakRequestBytesPerSecond": 0.0,
-    }
-    if emails:
-        session["emailAlertTargets"] = list(emails)
-    with open(path, "wb") as f:
-        plistlib.dump(session, f)
-    return path
+    # Load the last network history session at start, with no question.
+    h.write_preferences(config, threshold, 0, autoloadPolicyPopupButtonTag=3)
 
 
 def autosave_folder(data):
@@ -428,7 +175,7 @@ def sample_dates_in_order(samples):
 def assert_clean_exit(program):
     status = program.stop()
     assert status == 0, program.failure_report("exit status %d" % status)
-    bad = [line for line in program.lines if not line.valid]
+    bad = [line for line in program.lines if not line.valid or line.kind not in KINDS]
     assert not bad, "lines not in the documented format:\n%s" % "\n".join(map(str, bad[:20]))
 
 
@@ -538,12 +285,11 @@ def scenario_server_stop(run):
         len(before), program.transcript())
     # A seventh failure does not declare it again.
     failures = wait_for_samples(program, url, THRESHOLD + 1, False, 40, after=stopped)
-    alerts = [FAILURE_ALERT.search(line) for line in program.stderr_lines()]
-    alerts = [match for match in alerts if match]
-    assert len(alerts) == 1, "failure alerts: %s\n%s" % ([m.group(0) for m in alerts], program.failure_report(""))
-    recipients, alert_url, failed_date, failed_time, count = alerts[0].groups()
-    assert EMAIL in recipients and alert_url == url and int(count) == THRESHOLD, alerts[0].group(0)
-    assert ALERT_DATE.match(failed_date) and ALERT_TIME.match(failed_time), alerts[0].group(0)
+    # The outage e-mail is asked for once; with no alert server it is reported, not sent (what a
+    # sent one carries is the alert delivery test's business).
+    alerts = unsent_alerts(program, "URL Monitor outage")
+    assert [m.text for m in alerts] == [m.text for m in unsent_alerts(program, "URL Monitor outage", EMAIL)] and \
+        len(alerts) == 1, program.failure_report("outage alerts: %s" % [m.text for m in alerts])
 
     restarted = program.mark()
     run.net.run("primary", "start")
@@ -556,17 +302,9 @@ def scenario_server_stop(run):
     expected = durations_near((lasted.when - failures[0].line.when).total_seconds())
     assert duration in expected, "outage lasted %r, expected one of %s" % (duration, sorted(expected))
 
-    def restore_alert(lines):
-        return next((m for m in map(RESTORE_ALERT.search, program.stderr_lines()) if m), None)
-
-    restore = program.wait_until(restore_alert, 10, "the restore alert on standard error")
-    (recipients, alert_url, date, time_text, count, restore_date, restore_time, outage) = restore.groups()
-    assert EMAIL in recipients and alert_url == url, restore.group(0)
-    assert (date, time_text) == (failed_date, failed_time), "restore alert dates %r, failure alert %r" % (
-        (date, time_text), (failed_date, failed_time))
-    assert int(count) == len(counted), "restore alert counts %s failures, %d were shown" % (count, len(counted))
-    assert ALERT_DATE.match(restore_date) and ALERT_TIME.match(restore_time), restore.group(0)
-    assert outage == duration, "alert duration %r, log %r" % (outage, duration)
+    program.wait_until(lambda lines: unsent_alerts(program, "URL Monitor restore", EMAIL), 10, "the restore alert")
+    assert len(unsent_alerts(program, "URL Monitor restore")) == 1, program.failure_report("two restore alerts")
+    assert len(counted) >= THRESHOLD, "%d failures shown" % len(counted)
     assert_clean_exit(program)
 
     path, session = saved_session(run.data, url)
@@ -607,7 +345,8 @@ def scenario_link_cut(run):
     run.net.run("linkup")
     wait_for_samples(program, url, 1, True, 40, after=restored)
     assert not outage_lines(program, r"(Server not responding|Server online)"), program.transcript()
-    assert not [line for line in program.stderr_lines() if ALERT in line], "an alert for a connection outage"
+    alerts = [line.text for line in program.between(0) if line.kind == "alert"]
+    assert not alerts, "an alert for a connection outage: %s" % alerts
     assert_clean_exit(program)
 
     _, session = saved_session(run.data, url)
@@ -635,8 +374,8 @@ def scenario_device_down(run):
     failures = wait_for_samples(program, device, DEVICE_THRESHOLD, False, 120, after=down)
     program.expect(r"^Device not responding: %s$" % re.escape(device), "monitor-outage", 15, after=down,
                    what="the device outage")
-    alerts = [m for m in map(FAILURE_ALERT.search, program.stderr_lines()) if m]
-    assert len(alerts) == 1 and int(alerts[0].group(5)) == DEVICE_THRESHOLD, [m.group(0) for m in alerts]
+    alerts = unsent_alerts(program, "URL Monitor outage")
+    assert len(alerts) == 1 and alerts == unsent_alerts(program, "URL Monitor outage", EMAIL), [m.text for m in alerts]
     up = program.mark()
     run.net.run("device", "up")
     program.expect(r"^Device Online: %s$" % re.escape(device), "monitor-outage", 40, after=up, what="the device back")
@@ -731,53 +470,28 @@ SCENARIOS = {
 }
 
 
-def can_make_namespaces():
-    if os.geteuid() != 0:
-        raise Skip("needs root to make network namespaces")
-    probe = "vfn-probe-%d" % os.getpid()
-    made = subprocess.run(["ip", "netns", "add", probe], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    if made.returncode != 0:
-        raise Skip("ip netns add failed: %s" % made.stdout.strip())
-    subprocess.run(["ip", "netns", "delete", probe], check=False)
-
-
-def run_folder(instance):
-    return os.path.join(tempfile.gettempdir(), "vantorel-" + instance)
-
-
-def remove_stale_instances(script):
-    """Fake Internets and folders left by runs of this test that were killed (process gone)."""
-    for name in os.listdir("/run/netns") if os.path.isdir("/run/netns") else []:
-        match = re.match(r"^vfn-(url-[a-z0-9]+-(\d+))-inet$", name)
-        if match and not os.path.exists("/proc/%s" % match.group(2)):
-            root = run_folder(match.group(1))
-            subprocess.run([script, "--id", match.group(1), "down"], check=False,
-                           env=dict(os.environ, FAKENET_STATE_ROOT=os.path.join(root, "fakenet")))
-            shutil.rmtree(root, ignore_errors=True)
-
-
 def main():
     if len(sys.argv) != 4 or sys.argv[3] not in SCENARIOS:
         print("usage: %s PROGRAM FAKENET {%s}" % (sys.argv[0], "|".join(SCENARIOS)), file=sys.stderr)
         return 2
     program_path, script, scenario = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
     try:
-        can_make_namespaces()
-    except Skip as reason:
+        h.can_make_namespaces()
+    except h.Skip as reason:
         print("SKIPPED: %s" % reason)
-        return SKIP
-    if not (shutil.which("dnsmasq") or os.path.exists("/usr/sbin/dnsmasq")):
+        return h.SKIP
+    if not h.have_dnsmasq():
         print("%s: FAILED\ndnsmasq is missing (scripts/setup installs dnsmasq-base)" % scenario)
         return 1
     # SIGTERM still cleans up; a run killed outright leaves its namespaces to the next run.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    remove_stale_instances(script)
+    h.remove_stale_instances(script, "url")
 
     instance = "url-%s-%d" % (scenario.replace("_", "")[:12], os.getpid())
-    root = run_folder(instance)
+    root = h.run_folder(instance)
     shutil.rmtree(root, ignore_errors=True)
     os.makedirs(root)
-    net = FakeNet(script, instance, os.path.join(root, "fakenet"))
+    net = h.FakeNet(script, instance, os.path.join(root, "fakenet"))
     run = None
     started = time.monotonic()
     try:
