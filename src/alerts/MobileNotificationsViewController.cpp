@@ -31,6 +31,13 @@ std::string seconds(double value)
     return text;
 }
 
+// A reason as a sentence of its own, so that "Retrying in ..." can follow it.
+std::string sentence(const std::string& reason)
+{
+    if (reason.empty() || reason.ends_with('.')) return reason;
+    return reason + ".";
+}
+
 std::size_t characterCount(const std::string& text)
 {
     // UTF-8: every byte but continuation bytes starts a character.
@@ -408,7 +415,7 @@ void MobileNotificationsViewController::emailSendFailureTasks(const AlertServerR
 {
     emailSendFailBackOffInterval_ *= 2.0;
     ++emailSendFailures_;
-    activity(AlertActivityKind::Failed, describeEmailTarget(emailAlertsSendQueue_.front()) + " failed: " + reply.error +
+    activity(AlertActivityKind::Failed, describeEmailTarget(emailAlertsSendQueue_.front()) + " failed: " + sentence(reply.error) +
                                             " Retrying in " + seconds(emailSendFailBackOffInterval_) + " s.");
     scheduleEmail(emailSendFailBackOffInterval_);
     if (emailSendFailures_ == 4 && notifyUserOfMailSendTestResult_) {
@@ -594,7 +601,7 @@ void MobileNotificationsViewController::updateFBK()
         const bool pushWaiting =
             currentSubscriberIndex_ < static_cast<std::int64_t>(mobileAlertTargetsForSending_.size());
         activity(AlertActivityKind::Failed,
-                 "push key request failed: " + reply.error +
+                 "push key request failed: " + sentence(reply.error) +
                      (pushWaiting ? " Retrying in " + seconds(retrieveFBKBackOff_) + " s." : std::string()));
         if (pushWaiting) schedulePush(retrieveFBKBackOff_);
         retrieveFBKBackOff_ *= 2.0;
@@ -653,11 +660,11 @@ void MobileNotificationsViewController::targetsRetrieved(const AlertServerReply&
             services_.runLoop.scheduleTimer(retrieveTargetsBackOff_, false, [this] { retrieveTargetsForID(); });
         state_.upperLabel = kFailedToReachServerLabel;
         setUpdateLine();
-        activity(AlertActivityKind::Failed, "device list request failed: " + reply.error + " Retrying in " +
+        activity(AlertActivityKind::Failed, "device list request failed: " + sentence(reply.error) + " Retrying in " +
                                                 seconds(retrieveTargetsBackOff_) + " s.");
     } else {
         // A reply that is not a device list changes nothing.
-        activity(AlertActivityKind::Failed, "device list request failed: " + reply.error);
+        activity(AlertActivityKind::Failed, "device list request failed: " + sentence(reply.error));
     }
     changed();
 }

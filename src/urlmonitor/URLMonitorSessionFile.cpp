@@ -4,6 +4,7 @@
 #include <cassert>
 #include <iterator>
 
+#include "base/AtomicFile.h"
 #include "plist/XmlPlist.h"
 #include "urlmonitor/URLMonitorConfig.h"
 
@@ -91,6 +92,10 @@ bool writeURLMonitorSessionFile(const std::filesystem::path& path, const URLMoni
     head[sessionkey::graphYTimeSeconds] = pl::Value(save.graphYTimeSeconds);
     head[sessionkey::peakRequestBytesPerSecond] = pl::Value(save.peakRequestBytesPerSecond);
     head.erase(sessionkey::testResultsArray);
+    // Mobile alert targets carry their devices' push tokens: such a file is for its owner only.
+    const auto targets = head.find(configkey::mobileAlertTargets);
+    const pl::Array* targetList = targets == head.end() ? nullptr : targets->second.asArray();
+    const auto permissions = targetList && !targetList->empty() ? kPrivateFilePermissions : kSharedFilePermissions;
 
     return pl::writeXmlStreamAtomically(
         path,
@@ -119,7 +124,7 @@ bool writeURLMonitorSessionFile(const std::filesystem::path& path, const URLMoni
             if (!samplesWritten) writeSamples();
             writer.endDict();
         },
-        error);
+        error, permissions);
 }
 
 URLMonitorSessionLoadResult urlMonitorSessionFromDict(pl::Dict root)

@@ -1,6 +1,8 @@
 #include "alerts/MobileNotificationsViewController.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,6 +253,10 @@ TEST_F(AlertControllerTest, BackOffsOfEmailsKeysAndTheDeviceList)
         EXPECT_NE(http.last().url.find("u=one.test"), std::string::npos);
     }
     EXPECT_EQ(c().emailSendFailures(), 6);
+    const auto lastFailure = std::find_if(activity.lines.rbegin(), activity.lines.rend(),
+                                          [](const auto& line) { return line.first == AlertActivityKind::Failed; });
+    ASSERT_NE(lastFailure, activity.lines.rend());
+    EXPECT_TRUE(lastFailure->second.ends_with("refused. Retrying in 64 s.")) << lastFailure->second;
     http.complete(http.lastIndex(), 200, "Mail Sent");
     EXPECT_DOUBLE_EQ(c().emailSendFailBackOffInterval(), 1.0);
 

@@ -228,7 +228,8 @@ def check_secrets(run):
     preferences = os.path.join(run.config, "preferences.plist")
     mode = stat.S_IMODE(os.stat(preferences).st_mode)
     assert mode == 0o600, "preferences.plist has mode %o, expected 600" % mode
-    # Other files that hold a secret are reported, not judged (a session file is the user's).
+    # Every other file the program wrote that holds a secret (an autosaved session keeps its
+    # devices' tokens) is its owner's alone too.
     for folder in (run.config, run.data):
         for base, _, names in os.walk(folder):
             for name in names:
@@ -236,9 +237,9 @@ def check_secrets(run):
                 with open(path, "rb") as f:
                     content = f.read()
                 held = [what for what, secret in SECRETS.items() if secret.encode() in content]
-                if held and path != preferences:
-                    print("note: %s (mode %o) holds %s" % (os.path.relpath(path, run.root),
-                                                            stat.S_IMODE(os.stat(path).st_mode), ", ".join(held)))
+                mode = stat.S_IMODE(os.stat(path).st_mode)
+                assert not held or mode == 0o600, "%s (mode %o) holds %s" % (
+                    os.path.relpath(path, run.root), mode, ", ".join(held))
 
 
 def assert_clean_exit(program):

@@ -71,6 +71,24 @@ TEST_F(URLMonitorSessionFileTest, EveryKeySurvivesWriteAndRead)
     EXPECT_EQ(session.peakRequestBytesPerSecond, 250000.0);
 }
 
+// A session whose configuration names mobile alert targets holds their push tokens.
+TEST_F(URLMonitorSessionFileTest, OnlyItsOwnerMayReadASessionHoldingPushTokens)
+{
+    const auto permissionsAfterSaving = [&](pl::Array targets) {
+        URLMonitorSessionSave save = test::sessionSave(samples);
+        if (!targets.empty()) save.configuration[configkey::mobileAlertTargets] = pl::Value(std::move(targets));
+        const auto path = folder.path() / "session.vrms";
+        EXPECT_TRUE(writeURLMonitorSessionFile(path, save));
+        return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+    };
+    using std::filesystem::perms;
+    EXPECT_EQ(permissionsAfterSaving({}), perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+    const pl::Array phone{pl::Value(pl::Dict{{"name", pl::Value("Phone")}, {"token", pl::Value("tok:1")}})};
+    EXPECT_EQ(permissionsAfterSaving(phone), perms::owner_read | perms::owner_write);
+    // Saving it again without targets (they were removed) opens it again.
+    EXPECT_EQ(permissionsAfterSaving({}), perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+}
+
 TEST_F(URLMonitorSessionFileTest, OlderAndForeignFormsAreReadAsFarAsTheyMakeSense)
 {
     pl::Dict root{{"vantorelVersion", 7},
