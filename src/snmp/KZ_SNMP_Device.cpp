@@ -43,10 +43,13 @@ struct DirectionResult {
 };
 
 // One direction of one row: stores the counter, takes the delta (0 for a first sample or a
-// counter that went backwards) and scales it to the nominal interval.
+// counter that went backwards) and scales it to the nominal interval. When the previous reply's
+// count still waits for collection (two replies between two sampling rounds), this one's is
+// added to it, so the history loses no bytes to the two clocks drifting apart.
 DirectionResult sampleDirection(const SnmpResponse& response, const std::string& key, std::int64_t& current,
                                 std::int64_t& previous, std::int64_t& delta, std::int64_t& normalized,
-                                bool& freshDataLoaded, double measuredInterval, double nominalInterval)
+                                bool& freshDataLoaded, bool previousCountPending, double measuredInterval,
+                                double nominalInterval)
 {
     if (auto value = response.integer(key)) {
         current = counterValue(*value);
@@ -57,7 +60,8 @@ DirectionResult sampleDirection(const SnmpResponse& response, const std::string&
     previous = current;
     DirectionResult result;
     result.rate = measuredInterval > 0.0 ? static_cast<double>(delta) / measuredInterval : 0.0;
-    normalized = static_cast<std::int64_t>(nominalInterval * result.rate);
+    const auto count = static_cast<std::int64_t>(nominalInterval * result.rate);
+    normalized = previousCountPending ? normalized + count : count;
     return result;
 }
 
@@ -343,13 +347,14 @@ void KZ_SNMP_Device::populateInterfacesWithOID_TrafficData(const SnmpResponse& r
             continue;
         }
         const std::string& number = row.interfaceNumber();
+        const bool pending = row.freshDataLoaded;
         const DirectionResult out = sampleDirection(
             response, kIfOutOctetsKey + number, row.bytesSent, row.lastBytesSent, row.bytesOutLastSample,
-            row.bytesOutLastSampleNormalizedToTestInterval, row.freshDataLoaded, lastSampleInterval,
+            row.bytesOutLastSampleNormalizedToTestInterval, row.freshDataLoaded, pending, lastSampleInterval,
             sampleIntervalInSeconds);
         const DirectionResult in = sampleDirection(
             response, kIfInOctetsKey + number, row.bytesReceived, row.lastBytesReceived, row.bytesInLastSample,
-            row.bytesInLastSampleNormalizedToTestInterval, row.freshDataLoaded, lastSampleInterval,
+            row.bytesInLastSampleNormalizedToTestInterval, row.freshDataLoaded, pending, lastSampleInterval,
             sampleIntervalInSeconds);
         if (row.bytesSent > 0 || row.bytesReceived > 0) {
             row.anyNonZeroTrafficDataEverReceived = true;

@@ -453,6 +453,13 @@ TEST_F(SnmpDeviceTest, EachReplyIsCollectedOnceAndPausedRowsAreLeftOut)
     EXPECT_EQ(package.at("10.0.0.1#2").bytesInLastSample, 400u);
     // A second collection without a reply in between delivers nothing.
     EXPECT_TRUE(manager().packageDevicesStatus().empty());
+    // Two replies before the next collection (the agent's clock and the sampling clock drift
+    // apart): both counts are delivered, none overwritten.
+    poll(600, 600, 900);
+    poll(800, 1000, 1000);
+    const auto twoReplies = manager().packageDevicesStatus();
+    EXPECT_EQ(twoReplies.at("10.0.0.1#1").bytesInLastSample, 700u);
+    EXPECT_EQ(twoReplies.at("10.0.0.1#2").bytesInLastSample, 500u);
 
     SNMP_Interface& second = *manager().SNMP_InterfaceForKey("10.0.0.1#2");
     device.pauseInterface(second);
@@ -460,7 +467,7 @@ TEST_F(SnmpDeviceTest, EachReplyIsCollectedOnceAndPausedRowsAreLeftOut)
     nextRequest("10.0.0.1");
     EXPECT_EQ(agents["10.0.0.1"].sent.back().oids,
               (Oids{"6.1.2.1.1.3.0", "6.1.2.1.2.2.1.10.1", "6.1.2.1.2.2.1.16.1"}));
-    agents.reply("10.0.0.1", pollReply("1", 600, 700, 1));
+    agents.reply("10.0.0.1", pollReply("1", 1000, 1400, 1));
     const auto paused = manager().packageDevicesStatus();
     ASSERT_EQ(paused.size(), 1u);
     EXPECT_EQ(paused.at("10.0.0.1#1").bytesInLastSample, 400u);
