@@ -34,12 +34,10 @@ import plistlib
 import random
 import re
 import shutil
-import signal
 import stat
 import string
 import subprocess
 import sys
-import threading
 import time
 import urllib.parse
 
@@ -275,13 +273,11 @@ def outage_and_restore(program, net, hold_seconds):
 
 # --- Scenarios ---
 
-class Run:
+class Run(h.ScenarioRun):
     """What a scenario works with: the folders, the fake Internet and the substitute server."""
 
-    def __init__(self, program_path, net, server_script, root):
-        self.program_path = program_path
-        self.net = net
-        self.root = root
+    def __init__(self, program_path, net, root, server_script):
+        super().__init__(program_path, net, root)
         self.lists = net.addresses()
         self.hosts = net.hosts()
         self.config = os.path.join(root, "config")
@@ -291,7 +287,6 @@ class Run:
             os.makedirs(folder, exist_ok=True)
         h.write_regime(self.data, self.lists)
         self.known = set(self.lists["http"]) | set(self.lists["ping"]) | set(self.lists["ip"])
-        self.programs = []
         self.server = AlertServer(server_script, net, root)
         # A host name of its own, so that the computer name the e-mails carry is known.
         self.wrapper = ()
@@ -319,6 +314,22 @@ class Run:
 
     def session(self, name, *args, **kwargs):
         return h.write_session(os.path.join(self.sessions, name), *args, **kwargs)
+
+    def passed(self):
+        check_secrets(self)
+        for program in self.programs:
+            print("\n".join(str(line) for line in program.lines if line.kind in ("alert", "outage", "monitor-outage")))
+
+    def failed(self):
+        for program in self.programs:
+            print("the run (without the connection tester's activity):\n%s" % "\n".join(
+                str(line) for line in program.lines if line.kind != "activity"))
+            print("standard error:\n%s" % "\n".join(program.stderr_lines()[-60:]))
+        print("requests to the substitute server:\n%s" % describe(self.server.requests()))
+
+    def close(self):
+        super().close()
+        self.server.stop()
 
 
 def scenario_internet_restore(run):
@@ -598,55 +609,7 @@ SCENARIOS = {
 
 
 def main():
-    if len(sys.argv) != 5 or sys.argv[4] not in SCENARIOS:
-        print("usage: %s PROGRAM FAKENET SUBSTITUTE_SERVER {%s}" % (sys.argv[0], "|".join(SCENARIOS)), file=sys.stderr)
-        return 2
-    program_path, script, server_script, scenario = (sys.argv[1], os.path.abspath(sys.argv[2]),
-                                                     os.path.abspath(sys.argv[3]), sys.argv[4])
-    try:
-        h.can_make_namespaces()
-    except h.Skip as reason:
-        print("SKIPPED: %s" % reason)
-        return h.SKIP
-    if not h.have_dnsmasq():
-        print("%s: FAILED\ndnsmasq is missing (scripts/setup installs dnsmasq-base)" % scenario)
-        return 1
-    # SIGTERM still cleans up; a run killed outright leaves its namespaces to the next run.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    h.remove_stale_instances(script, "alrt")
-
-    instance = "alrt-%s-%d" % (scenario.replace("_", "")[:12], os.getpid())
-    root = h.run_folder(instance)
-    shutil.rmtree(root, ignore_errors=True)
-    os.makedirs(root)
-    net = h.FakeNet(script, instance, os.path.join(root, "fakenet"))
-    run = None
-    started = time.monotonic()
-    try:
-        net.up()
-        run = Run(program_path, net, server_script, root)
-        SCENARIOS[scenario](run)
-        check_secrets(run)
-        for program in run.programs:
-            print("\n".join(str(line) for line in program.lines if line.kind in ("alert", "outage", "monitor-outage")))
-        print("%s: ok (%.0f s)" % (scenario, time.monotonic() - started))
-        return 0
-    except AssertionError as failure:
-        print("%s: FAILED (%.0f s)\n%s" % (scenario, time.monotonic() - started, failure))
-        for program in run.programs if run else []:
-            print("the run (without the connection tester's activity):\n%s" % "\n".join(
-                str(line) for line in program.lines if line.kind != "activity"))
-            print("standard error:\n%s" % "\n".join(program.stderr_lines()[-60:]))
-        if run:
-            print("requests to the substitute server:\n%s" % describe(run.server.requests()))
-        return 1
-    finally:
-        for program in run.programs if run else []:
-            program.stop()
-        if run:
-            run.server.stop()
-        net.down()
-        shutil.rmtree(root, ignore_errors=True)
+    return h.run_scenario(sys.argv, SCENARIOS, "alrt", Run, extra=("SUBSTITUTE_SERVER",))
 
 
 if __name__ == "__main__":

@@ -21,31 +21,22 @@ The program runs inside the fake Internet's client namespace, so every probe it 
 two namespaces, and only with a Test Regime of the fake Internet's own names and addresses.
 Exits 77 (a skip) with the reason when not root or network namespaces cannot be made.
 """
-import datetime
 import os
-import plistlib
 import re
-import shutil
-import signal
-import subprocess
 import sys
-import tempfile
-import threading
 import time
 
-SKIP = 77
-THRESHOLD = 6  # "URLfailureOutageThreshhold"
-INTERVAL_TAG_ONE_SECOND = 10
-REGIME = "fakenet"
+import e2e_harness as h
+from e2e_harness import REGIME, durations_near, now
 
-LINE_FORMAT = re.compile(
-    r"^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d) (activity|outage|status): (.*)$")
+THRESHOLD = 6  # "URLfailureOutageThreshhold"
+# The kinds of line a run of the connection tester alone may write.
+KINDS = ("activity", "outage", "status")
 LOG_LINE = re.compile(r"^vantorel: (debug|info|warning|error): \S")
 FAILURE = re.compile(r"^(HTTP header URL request failed|HTTP URL request failed|Unexpected ping reply"
                      r"|Ping timed out|Ping failed\.  Error: |Ping failed to send: |Ping setup error)")
 SUCCESS = re.compile(r"^Received \d+ bytes from server$")
-SENT = re.compile(r"^(Sent HTTP URL request|Sent HTTP header URL request|Sent ping IP request"
-                  r"|Sent ping URL request)$")
+SENT = h.CONNECTION_PROBE_SENT
 STATE_LINE = re.compile(r"^=== ")
 HTTP_FAILURE = re.compile(r"^(HTTP header URL request failed|HTTP URL request failed)$")
 REASON = re.compile(r"^Error: \S")
@@ -59,205 +50,38 @@ DNS_OUTAGE_TEXT = ("DNS Outage Detected - URL Domain Names are not being resolve
                    "point to.")
 
 
-class Skip(Exception):
-    pass
+def probe_kind(sent):
+    """"ip", "ping" or "http" for a probe's sent line; None without one."""
+    if sent is None:
+        return None
+    return "ip" if "IP" in sent.text else "ping" if "ping" in sent.text else "http"
 
 
-class Line:
-    def __init__(self, index, raw):
-        self.index = index
-        self.raw = raw
-        match = LINE_FORMAT.match(raw)
-        self.valid = bool(match)
-        self.when = datetime.datetime.fromisoformat(match.group(1)) if match else None
-        self.kind = match.group(2) if match else None
-        self.text = match.group(3) if match else raw
-
-    def __str__(self):
-        return self.raw
-
-
-def english_duration(seconds):
-    """The outage duration text the program writes, for whole seconds."""
-    d = seconds
-    if d > 3600:
-        h = d // 3600
-        m = (d - h * 3600) // 60
-        return "%i hours, %i minutes." % (h, m) if m >= 1 else "%i hours." % h
-    if 120 < d <= 3600:
-        m = d // 60
-        s = d - m * 60
-        return "%i minutes, %i seconds." % (m, s) if s != 0 else "%i minutes." % m
-    return "%i seconds." % d
-
-
-class FakeNet:
-    def __init__(self, script, instance, state_root):
-        self.script = script
-        self.instance = instance
-        self.env = dict(os.environ, FAKENET_STATE_ROOT=state_root)
-        self.state = os.path.join(state_root, instance)
-        self.is_up = False
-
-    def run(self, *words, check=True):
-        # When the last command began and ended: a change it makes happens in between.
-        self.began = now()
-        result = subprocess.run([self.script, "--id", self.instance, *words], env=self.env,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
-        self.ended = now()
-        if check and result.returncode != 0:
-            raise AssertionError("fakenet %s failed (%d):\n%s" % (" ".join(words), result.returncode, result.stdout))
-        return result.stdout
-
-    def up(self):
-        self.is_up = True  # a half-made instance is removed by `down` as well
-        self.run("up")
-        self.run("check")
-
-    def down(self):
-        if self.is_up:
-            self.run("down", check=False)
-            self.is_up = False
-
-    def addresses(self):
-        lists = {"http": [], "ping": [], "ip": []}
-        for line in self.run("list").splitlines():
-            kind, address = line.split()
-            lists[kind].append(address)
-        return lists
-
-    def client(self):
-        return self.run("client").strip()
-
-
-class Program:
-    """`vantorel --headless` in the client namespace; its standard output read line by line."""
-
-    def __init__(self, program, namespace, config, data, stderr_path, known_addresses, extra_arguments=()):
-        env = dict(os.environ)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
-            env.pop(name, None)
-        self.stderr_path = stderr_path
-        self.known = known_addresses
-        self.lines = []
-        self.changed = threading.Condition()
-        self.finished = False
-        self.unsafe = None
-        with open(stderr_path, "wb") as stderr:
-            # `ip netns exec` execs the program, so the process is the program itself.
-            self.process = subprocess.Popen(
-                ["ip", "netns", "exec", namespace, program, "--headless", "--config-dir", config,
-                 "--data-dir", data, *extra_arguments],
-                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=stderr, env=env, text=True,
-                errors="replace")
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        previous = None
-        for raw in self.process.stdout:
-            line = Line(len(self.lines), raw.rstrip("\n"))
-            # Every probe is preceded by its address (the program logs it for every regime but
-            # the built-in one); a probe to anything else means the wrong regime: stop at once.
-            if line.kind == "activity" and SENT.match(line.text):
-                address = previous.text if previous else ""
-                target = re.sub(r"^http://([^?/]+).*$", r"\1", address)
-                if target not in self.known and self.unsafe is None:
-                    self.unsafe = "probe to an address outside the fake Internet's list: %r" % address
-                    self.process.kill()
-            if line.kind == "activity":
-                previous = line
-            with self.changed:
-                self.lines.append(line)
-                self.changed.notify_all()
-        with self.changed:
-            self.finished = True
-            self.changed.notify_all()
-
-    def stderr_tail(self, count=40):
-        try:
-            with open(self.stderr_path, errors="replace") as f:
-                return "".join(f.readlines()[-count:])
-        except OSError:
-            return ""
-
-    def transcript(self, count=60):
-        with self.changed:
-            lines = self.lines[-count:]
-        return "\n".join("  " + str(line) for line in lines)
-
-    def mark(self):
-        with self.changed:
-            return len(self.lines)
-
-    def expect(self, pattern, kind, timeout, after=0, what=None):
-        """The first line of `kind` at or after index `after` whose text matches `pattern`."""
-        regex = re.compile(pattern)
-        deadline = time.monotonic() + timeout
-        with self.changed:
-            while True:
-                for line in self.lines[after:]:
-                    if line.kind == kind and regex.search(line.text):
-                        return line
-                after = max(after, len(self.lines))
-                remaining = deadline - time.monotonic()
-                if self.unsafe or self.finished or remaining <= 0:
-                    break
-                self.changed.wait(remaining)
-        reason = self.unsafe or ("the program ended (exit %s)" % self.process.poll() if self.finished
-                                 else "not within %d s" % timeout)
-        raise AssertionError("expected %s line %s: %s\nlast lines:\n%s\nstandard error (end):\n%s" % (
-            kind, what or repr(pattern), reason, self.transcript(), self.stderr_tail()))
-
-    def between(self, start, end):
-        with self.changed:
-            return self.lines[start:end]
-
-    def stop(self):
-        """SIGTERM, as at a quit; returns the exit status."""
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-        try:
-            status = self.process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            status = self.process.wait()
-        self.reader.join(timeout=10)
-        return status
-
-
-def probes(lines):
-    """(kind of probe, result line) for every result among `lines`; kind is "ip", "ping" or "http"."""
-    results = []
-    sent = None
-    for line in lines:
-        if line.kind != "activity":
-            continue
-        if SENT.match(line.text):
-            sent = "ip" if "IP" in line.text else "ping" if "ping" in line.text else "http"
-        elif FAILURE.match(line.text) or SUCCESS.match(line.text):
-            results.append((sent, line))
-    return results
-
-
-def probe_spans(lines):
-    """(kind, sent line, result line) for every probe whose result is among `lines`."""
-    spans = []
+def probe_results(lines):
+    """(the last sent line before it or None, result line) for every result among `lines`."""
     sent = None
     for line in lines:
         if line.kind != "activity":
             continue
         if SENT.match(line.text):
             sent = line
-        elif (FAILURE.match(line.text) or SUCCESS.match(line.text)) and sent is not None:
-            kind = "ip" if "IP" in sent.text else "ping" if "ping" in sent.text else "http"
-            spans.append((kind, sent, line))
-            sent = None
+        elif FAILURE.match(line.text) or SUCCESS.match(line.text):
+            yield sent, line
+
+
+def probes(lines):
+    """(kind of probe, result line) for every result among `lines`; kind is "ip", "ping" or "http"."""
+    return [(probe_kind(sent), result) for sent, result in probe_results(lines)]
+
+
+def probe_spans(lines):
+    """(kind, sent line, result line) for every probe whose result is among `lines`: the first
+    result after each sent line."""
+    spans = []
+    for sent, result in probe_results(lines):
+        if sent is not None and (not spans or spans[-1][1] is not sent):
+            spans.append((probe_kind(sent), sent, result))
     return spans
-
-
-def now():
-    return datetime.datetime.now(datetime.timezone.utc)
 
 
 def check_failure_reasons(lines):
@@ -292,7 +116,7 @@ def check_outage_ended(program, ended, first_failure, since):
     match = OUTAGE_ENDED.match(ended.text)
     assert match, "outage end text: %r" % ended.text
     seconds = (ended.when - first_failure.when).total_seconds()
-    allowed = {english_duration(int(seconds + delta)) for delta in (-1.0, 0.0, 1.0) if seconds + delta >= 0}
+    allowed = durations_near(seconds, slack=1)
     assert match.group(1) in allowed, "outage lasted %.3f s, text says %r (expected one of %s)" % (
         seconds, match.group(1), sorted(allowed))
     counted = failures(program.between(since, ended.index))
@@ -370,15 +194,22 @@ def scenario_all_up(program, net, lists):
     assert not odd, "standard error lines not in the log's form: %r" % odd
 
 
-def scenario_link_cut(program, net, lists):
-    cut = cut_after_online(program, net, "Testing Mode: Smart Ping & HTTP Header", "linkdown")
-    # State 1 on the first failure; the (T+1)th host-name failure in a row moves to state 2.
-    testing_dns = program.expect(r"^=== TESTING DOMAIN NAME SERVICE$", "activity", 120, after=cut, what="state 2")
+def until_testing_dns(program, net, cut_word, timeout):
+    """Method 0, cut with `cut_word` once online: state 1 on the first failure, and the (T+1)th
+    host-name failure in a row moves to state 2. Returns the cut's mark, the state 2 line, the
+    index of the first probe in state 2 and the first failure."""
+    cut = cut_after_online(program, net, "Testing Mode: Smart Ping & HTTP Header", cut_word)
+    testing_dns = program.expect(r"^=== TESTING DOMAIN NAME SERVICE$", "activity", timeout, after=cut,
+                                 what="state 2")
     to_state_2 = next_probe(program, testing_dns)
     before = failures(program.between(cut, to_state_2))
     assert len(before) == THRESHOLD + 1, "state 2 after %d host-name failures, expected %d:\n%s" % (
         len(before), THRESHOLD + 1, program.transcript())
-    first_failure = before[0]
+    return cut, testing_dns, to_state_2, before[0]
+
+
+def scenario_link_cut(program, net, lists):
+    cut, testing_dns, to_state_2, first_failure = until_testing_dns(program, net, "linkdown", 120)
     late_successes = [line for kind, line in probes(program.between(first_failure.index, to_state_2))
                       if SUCCESS.match(line.text)]
     assert not late_successes, "successes between the failures: %s" % late_successes
@@ -406,13 +237,7 @@ def scenario_link_cut(program, net, lists):
 
 
 def scenario_dns_outage(program, net, lists):
-    cut = cut_after_online(program, net, "Testing Mode: Smart Ping & HTTP Header", "dnsdown")
-    testing_dns = program.expect(r"^=== TESTING DOMAIN NAME SERVICE$", "activity", 90, after=cut, what="state 2")
-    to_state_2 = next_probe(program, testing_dns)
-    before = failures(program.between(cut, to_state_2))
-    assert len(before) == THRESHOLD + 1, "state 2 after %d host-name failures, expected %d:\n%s" % (
-        len(before), THRESHOLD + 1, program.transcript())
-    first_failure = before[0]
+    cut, testing_dns, to_state_2, first_failure = until_testing_dns(program, net, "dnsdown", 90)
     # IPv4 probes answer; after two of them the next host-name failure declares the DNS outage.
     declared = program.expect(r"^=== DOMAIN NAME SERVICE OUTAGE DECLARED$", "activity", 60,
                               after=testing_dns.index, what="state 3")
@@ -465,15 +290,6 @@ def scenario_http_only_link_cut(program, net, lists):
                                              "=== INTERNET CONNECTION ONLINE"])
 
 
-def hold_for(program, seconds):
-    """Lets `seconds` pass while the program runs; fails at once if it ends."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if program.finished:
-            raise AssertionError("the program ended (exit %s)\n%s" % (program.process.poll(), program.stderr_tail()))
-        time.sleep(min(0.5, max(0.0, deadline - time.monotonic())))
-
-
 def assert_probes_end_within_timeout(program, start, end):
     """Every probe whose result came between the lines `start` and `end` took at most its
     time-out, name resolution included."""
@@ -492,7 +308,7 @@ def timed_link_cut(program, net, method_line, seconds):
     queries go unanswered): the outage is declared before the link returns and ended after."""
     cut = cut_after_online(program, net, method_line, "linkdown")
     cut_at = now()
-    hold_for(program, seconds)
+    program.hold(seconds)
     restored = program.mark()
     net.run("linkup")
     declared = [line for line in program.between(cut, restored)
@@ -550,7 +366,7 @@ def scenario_dns_stop_110s(program, net, lists):
     wait_until_every_host_answered(program, lists["http"], 90)
     cut = cut_after_online(program, net, "Testing Mode: Smart Ping & HTTP Header", "dnsdown")
     stopping, stopped = net.began, net.ended  # the server went in between
-    hold_for(program, seconds)
+    program.hold(seconds)
     restored = program.mark()
     net.run("dnsup")
     restarting, back = net.began, net.ended
@@ -593,111 +409,40 @@ SCENARIOS = {
 }
 
 
-def can_make_namespaces():
-    if os.geteuid() != 0:
-        raise Skip("needs root to make network namespaces")
-    probe = "vfn-probe-%d" % os.getpid()
-    made = subprocess.run(["ip", "netns", "add", probe], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    if made.returncode != 0:
-        raise Skip("ip netns add failed: %s" % made.stdout.strip())
-    subprocess.run(["ip", "netns", "delete", probe], check=False)
+class Run(h.ScenarioRun):
+    """One program testing the connection on the fake Internet, by one method."""
 
+    def start(self, method):
+        self.lists = self.net.addresses()
+        config, data = h.write_folders(self.root, self.lists, THRESHOLD, method)
+        known = set(self.lists["http"]) | set(self.lists["ping"]) | set(self.lists["ip"])
+        program = h.Program(self.program_path, self.net.client(), config, data,
+                            os.path.join(self.root, "stderr.log"), known)
+        self.programs.append(program)
+        return program
 
-def write_folders(root, method, lists):
-    config = os.path.join(root, "config")
-    data = os.path.join(root, "data")
-    regimes = os.path.join(data, "Test Regimes")
-    os.makedirs(config)
-    os.makedirs(regimes)
-
-    def records(addresses):
-        return [{"a": address, "t": 0, "s": 0, "f": 0} for address in addresses]
-
-    regime = {"httpURLArray": records(lists["http"]), "pingURLArray": records(lists["ping"]),
-              "pingIPAddressArray": records(lists["ip"])}
-    assert all(len(value) >= 10 for value in regime.values()), "fewer than 10 test addresses in a list"
-    with open(os.path.join(regimes, REGIME), "wb") as f:
-        plistlib.dump(regime, f)
-    with open(os.path.join(regimes, REGIME), "rb") as f:
-        assert plistlib.load(f) == regime
-    preferences = {
-        "currentTestRegimeName": REGIME,
-        "URLfailureOutageThreshhold": THRESHOLD,
-        "ConnectionTestMethodTag": method,
-        "ConnectionTestIntervalTag": INTERVAL_TAG_ONE_SECOND,
-        "ACT_state": 1,
-    }
-    with open(os.path.join(config, "preferences.plist"), "wb") as f:
-        plistlib.dump(preferences, f)
-    return config, data
-
-
-def run_folder(instance):
-    return os.path.join(tempfile.gettempdir(), "vantorel-" + instance)
-
-
-def remove_stale_instances():
-    """Fake Internets and folders left by runs of this test that were killed (process gone)."""
-    for name in os.listdir("/run/netns") if os.path.isdir("/run/netns") else []:
-        match = re.match(r"^vfn-(e2e-[a-z0-9]+-(\d+))-inet$", name)
-        if match and not os.path.exists("/proc/%s" % match.group(2)):
-            root = run_folder(match.group(1))
-            subprocess.run([FAKENET_SCRIPT, "--id", match.group(1), "down"], check=False,
-                           env=dict(os.environ, FAKENET_STATE_ROOT=os.path.join(root, "fakenet")))
-            shutil.rmtree(root, ignore_errors=True)
-
-
-def main():
-    global FAKENET_SCRIPT
-    if len(sys.argv) != 4 or sys.argv[3] not in SCENARIOS:
-        print("usage: %s PROGRAM FAKENET {%s}" % (sys.argv[0], "|".join(SCENARIOS)), file=sys.stderr)
-        return 2
-    program_path, FAKENET_SCRIPT, scenario = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
-    try:
-        can_make_namespaces()
-    except Skip as reason:
-        print("SKIPPED: %s" % reason)
-        return SKIP
-    if not (shutil.which("dnsmasq") or os.path.exists("/usr/sbin/dnsmasq")):
-        print("%s: FAILED\ndnsmasq is missing (scripts/setup installs dnsmasq-base)" % scenario)
-        return 1
-    # SIGTERM still cleans up; a run killed outright leaves its namespaces to the next run.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    remove_stale_instances()
-
-    method, run = SCENARIOS[scenario]
-    instance = "e2e-%s-%d" % (scenario.replace("_", "")[:12], os.getpid())
-    root = run_folder(instance)
-    shutil.rmtree(root, ignore_errors=True)
-    os.makedirs(root)
-    net = FakeNet(FAKENET_SCRIPT, instance, os.path.join(root, "fakenet"))
-    program = None
-    try:
-        net.up()
-        lists = net.addresses()
-        config, data = write_folders(root, method, lists)
-        known = set(lists["http"]) | set(lists["ping"]) | set(lists["ip"])
-        program = Program(program_path, net.client(), config, data, os.path.join(root, "stderr.log"), known)
-        started = time.monotonic()
-        run(program, net, lists)
+    def passed(self):
+        program = self.programs[0]
         status = program.stop()
         assert status == 0, "exit status %d\n%s" % (status, program.stderr_tail())
-        bad = [line for line in program.lines if not line.valid]
+        bad = [line for line in program.lines if not line.valid or line.kind not in KINDS]
         assert not bad, "lines not in the documented format:\n%s" % "\n".join(map(str, bad))
         check_failure_reasons(program.lines)
         print("\n".join(map(str, program.lines)))
-        print("%s: ok (%.0f s, %d lines)" % (scenario, time.monotonic() - started, len(program.lines)))
-        return 0
-    except AssertionError as failure:
-        print("%s: FAILED\n%s" % (scenario, failure))
-        if program:
+        return "%d lines" % len(program.lines)
+
+    def failed(self):
+        for program in self.programs:
             print("the whole run:\n%s" % "\n".join(map(str, program.lines)))
-        return 1
-    finally:
-        if program:
-            program.stop()
-        net.down()
-        shutil.rmtree(root, ignore_errors=True)
+
+
+def played(method, scenario):
+    """A scenario as the runner plays it: the program started with `method`, then the scenario."""
+    return lambda run: scenario(run.start(method), run.net, run.lists)
+
+
+def main():
+    return h.run_scenario(sys.argv, {name: played(*entry) for name, entry in SCENARIOS.items()}, "e2e", Run)
 
 
 if __name__ == "__main__":

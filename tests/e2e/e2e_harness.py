@@ -1,5 +1,6 @@
 """What the end-to-end tests share: the fake Internet of scripts/fakenet, `vantorel --headless` run
-inside it with its output read line by line, and the files a run starts from.
+inside it with its output read line by line, the files a run starts from, and the main() of a test
+that plays one scenario a run.
 
 Imported by the test scripts beside it (their folder is first on the module path when they run).
 """
@@ -10,6 +11,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -176,6 +178,9 @@ class Program:
         except OSError:
             return []
 
+    def stderr_tail(self, count=40):
+        return "\n".join(self.stderr_lines()[-count:])
+
     def transcript(self, count=60, kinds=None):
         with self.changed:
             lines = [line for line in self.lines if kinds is None or line.kind in kinds or not line.valid][-count:]
@@ -183,8 +188,7 @@ class Program:
 
     def failure_report(self, reason, kinds=None):
         shown = self.transcript(kinds=kinds) if kinds is not None else self.transcript()
-        return "%s\nlast lines:\n%s\nstandard error (end):\n%s" % (
-            reason, shown, "\n".join(self.stderr_lines()[-30:]))
+        return "%s\nlast lines:\n%s\nstandard error (end):\n%s" % (reason, shown, self.stderr_tail())
 
     def mark(self):
         with self.changed:
@@ -278,7 +282,20 @@ def write_regime(data, lists):
     assert all(len(value) >= 10 for value in regime.values()), "fewer than 10 test addresses in a list"
     with open(os.path.join(regimes, REGIME), "wb") as f:
         plistlib.dump(regime, f)
+    with open(os.path.join(regimes, REGIME), "rb") as f:
+        assert plistlib.load(f) == regime
     return regime
+
+
+def write_folders(root, lists, threshold, method):
+    """The configuration and data folders of a run of the connection tester alone."""
+    config = os.path.join(root, "config")
+    data = os.path.join(root, "data")
+    os.makedirs(config)
+    os.makedirs(data)
+    write_regime(data, lists)
+    write_preferences(config, threshold, method)
+    return config, data
 
 
 # URL Monitor session fields, as tags.
@@ -358,3 +375,81 @@ def remove_stale_instances(script, prefix):
             subprocess.run([script, "--id", match.group(1), "down"], check=False,
                            env=dict(os.environ, FAKENET_STATE_ROOT=os.path.join(root, "fakenet")))
             shutil.rmtree(root, ignore_errors=True)
+
+
+class ScenarioRun:
+    """What a scenario works with; `run_scenario` reports on it and closes it. A test's own run
+    adds what its scenarios need and overrides what it reports."""
+
+    def __init__(self, program_path, net, root):
+        self.program_path = program_path
+        self.net = net
+        self.root = root
+        self.programs = []
+
+    def passed(self):
+        """After the scenario: the checks every run of the test ends with, and what a passing run
+        prints. Returns a note for the "ok" line, or None."""
+        return None
+
+    def failed(self):
+        """What a failed run prints after the failure."""
+        for program in self.programs:
+            print("the whole run:\n%s" % "\n".join(map(str, program.lines)))
+            print("standard error:\n%s" % "\n".join(program.stderr_lines()))
+
+    def close(self):
+        for program in self.programs:
+            program.stop()
+
+
+def run_scenario(argv, scenarios, prefix, begin, extra=()):
+    """The main() of a test that runs one scenario a call: `PROGRAM FAKENET [EXTRA...] SCENARIO`,
+    with `extra` the names of the paths between FAKENET and SCENARIO. Returns the exit status.
+
+    Skips without root or network namespaces; brings a fake Internet up (instance
+    "<prefix>-<scenario>-<pid>") with a run folder of its own; `begin(program_path, net, root,
+    *extra_paths)` makes the ScenarioRun, which `scenarios[name]` plays. The programs are stopped,
+    the fake Internet taken down and the folder removed however the run ends."""
+    words = ("PROGRAM", "FAKENET") + tuple(extra) + ("SCENARIO",)
+    if len(argv) != len(words) + 1 or argv[-1] not in scenarios:
+        print("usage: %s %s {%s}" % (argv[0], " ".join(words[:-1]), "|".join(scenarios)), file=sys.stderr)
+        return 2
+    program_path, script, scenario = argv[1], os.path.abspath(argv[2]), argv[-1]
+    extra_paths = [os.path.abspath(path) for path in argv[3:-1]]
+    try:
+        can_make_namespaces()
+    except Skip as reason:
+        print("SKIPPED: %s" % reason)
+        return SKIP
+    if not have_dnsmasq():
+        print("%s: FAILED\ndnsmasq is missing (scripts/setup installs dnsmasq-base)" % scenario)
+        return 1
+    # SIGTERM still cleans up; a run killed outright leaves its namespaces to the next run.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
+    remove_stale_instances(script, prefix)
+
+    instance = "%s-%s-%d" % (prefix, scenario.replace("_", "")[:12], os.getpid())
+    root = run_folder(instance)
+    shutil.rmtree(root, ignore_errors=True)
+    os.makedirs(root)
+    net = FakeNet(script, instance, os.path.join(root, "fakenet"))
+    run = None
+    started = time.monotonic()
+    try:
+        net.up()
+        run = begin(program_path, net, root, *extra_paths)
+        scenarios[scenario](run)
+        note = run.passed()
+        print("%s: ok (%.0f s%s)" % (scenario, time.monotonic() - started, ", " + note if note else ""))
+        return 0
+    except AssertionError as failure:
+        print("%s: FAILED (%.0f s)\n%s" % (scenario, time.monotonic() - started, failure))
+        if run:
+            run.failed()
+        return 1
+    finally:
+        if run:
+            run.close()
+        net.down()
+        shutil.rmtree(root, ignore_errors=True)

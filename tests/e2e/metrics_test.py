@@ -21,14 +21,12 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.parse
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import connection_outage_test as outage  # noqa: E402  (the fake Internet and the program runner)
+import e2e_harness as h
 
-SKIP = 77
+THRESHOLD = 6  # "URLfailureOutageThreshhold"
 METRICS_PORT = 9464
 PROMETHEUS_PORT = 9090
 HTTP_ONLY_METHOD = 3
@@ -124,20 +122,20 @@ def send_bytes(net, count):
 
 def run(program_path, fakenet, prometheus, promtool):
     instance = "e2e-metrics-%d" % os.getpid()
-    root = outage.run_folder(instance)
+    root = h.run_folder(instance)
     shutil.rmtree(root, ignore_errors=True)
     os.makedirs(root)
-    net = outage.FakeNet(fakenet, instance, os.path.join(root, "fakenet"))
+    net = h.FakeNet(fakenet, instance, os.path.join(root, "fakenet"))
     program = server = None
     try:
         net.up()
         lists = net.addresses()
-        config, data = outage.write_folders(root, HTTP_ONLY_METHOD, lists)
+        config, data = h.write_folders(root, lists, THRESHOLD, HTTP_ONLY_METHOD)
         session = os.path.join(root, "shop.vrms")
         write_session(session)
         known = set(lists["http"]) | set(lists["ping"]) | set(lists["ip"])
-        program = outage.Program(program_path, net.client(), config, data, os.path.join(root, "stderr.log"), known,
-                                 ["--metrics-listen", "127.0.0.1:%d" % METRICS_PORT, session])
+        program = h.Program(program_path, net.client(), config, data, os.path.join(root, "stderr.log"), known,
+                            ["--metrics-listen", "127.0.0.1:%d" % METRICS_PORT, session])
         program.expect(r"^Connection Online$", "outage", 60, what="the connection online")
         server = start_prometheus(prometheus, net, root)
         wait_for(net, 'up{job="vantorel"}', lambda v: v == 1, 60, "the server scrapes the program")
@@ -202,18 +200,17 @@ def main():
         print("usage: %s PROGRAM FAKENET PROMETHEUS PROMTOOL" % sys.argv[0], file=sys.stderr)
         return 2
     program_path, fakenet, prometheus, promtool = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3], sys.argv[4]
-    outage.FAKENET_SCRIPT = fakenet
     try:
-        outage.can_make_namespaces()
-    except outage.Skip as reason:
+        h.can_make_namespaces()
+    except h.Skip as reason:
         print("SKIPPED: %s" % reason)
-        return SKIP
+        return h.SKIP
     for tool in (prometheus, promtool):
         if not os.path.exists(tool):
             print("metrics: FAILED\n%s is missing (scripts/setup installs prometheus)" % tool)
             return 1
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    outage.remove_stale_instances()
+    h.remove_stale_instances(fakenet, "e2e")
     return run(program_path, fakenet, prometheus, promtool)
 
 

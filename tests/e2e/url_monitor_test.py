@@ -28,11 +28,8 @@ import glob
 import os
 import plistlib
 import re
-import shutil
-import signal
 import subprocess
 import sys
-import time
 import urllib.parse
 
 import e2e_harness as h
@@ -181,15 +178,13 @@ def assert_clean_exit(program):
 
 # --- Scenarios ---
 
-class Run:
+class Run(h.ScenarioRun):
     """What a scenario works with."""
 
-    def __init__(self, program_path, net, root, lists, hosts):
-        self.program_path = program_path
-        self.net = net
-        self.root = root
-        self.lists = lists
-        self.hosts = hosts
+    def __init__(self, program_path, net, root):
+        super().__init__(program_path, net, root)
+        self.lists = lists = net.addresses()
+        self.hosts = hosts = net.hosts()
         self.config = os.path.join(root, "config")
         self.data = os.path.join(root, "data")
         self.sessions = os.path.join(root, "sessions")
@@ -198,7 +193,6 @@ class Run:
         write_regime(self.data, lists)
         write_preferences(self.config, THRESHOLD)
         self.known = set(lists["http"]) | set(lists["ping"]) | set(lists["ip"])
-        self.programs = []
         self.primary_url = "http://%s/" % hosts["primary"][0]
         self.secondary_url = "http://%s/" % lists["http"][0]
 
@@ -210,6 +204,10 @@ class Run:
 
     def session(self, name, *args, **kwargs):
         return write_session(os.path.join(self.sessions, name), *args, **kwargs)
+
+    def passed(self):
+        for program in self.programs:
+            print("\n".join(map(str, (line for line in program.lines if line.kind != "activity"))))
 
     def export(self, option, session_path):
         # An export reads no folder and starts nothing; it still runs in the namespace, like every
@@ -471,48 +469,7 @@ SCENARIOS = {
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[3] not in SCENARIOS:
-        print("usage: %s PROGRAM FAKENET {%s}" % (sys.argv[0], "|".join(SCENARIOS)), file=sys.stderr)
-        return 2
-    program_path, script, scenario = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
-    try:
-        h.can_make_namespaces()
-    except h.Skip as reason:
-        print("SKIPPED: %s" % reason)
-        return h.SKIP
-    if not h.have_dnsmasq():
-        print("%s: FAILED\ndnsmasq is missing (scripts/setup installs dnsmasq-base)" % scenario)
-        return 1
-    # SIGTERM still cleans up; a run killed outright leaves its namespaces to the next run.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    h.remove_stale_instances(script, "url")
-
-    instance = "url-%s-%d" % (scenario.replace("_", "")[:12], os.getpid())
-    root = h.run_folder(instance)
-    shutil.rmtree(root, ignore_errors=True)
-    os.makedirs(root)
-    net = h.FakeNet(script, instance, os.path.join(root, "fakenet"))
-    run = None
-    started = time.monotonic()
-    try:
-        net.up()
-        run = Run(program_path, net, root, net.addresses(), net.hosts())
-        SCENARIOS[scenario](run)
-        for program in run.programs:
-            print("\n".join(map(str, (line for line in program.lines if line.kind != "activity"))))
-        print("%s: ok (%.0f s)" % (scenario, time.monotonic() - started))
-        return 0
-    except AssertionError as failure:
-        print("%s: FAILED\n%s" % (scenario, failure))
-        for program in run.programs if run else []:
-            print("the whole run:\n%s" % "\n".join(map(str, program.lines)))
-            print("standard error:\n%s" % "\n".join(program.stderr_lines()))
-        return 1
-    finally:
-        for program in run.programs if run else []:
-            program.stop()
-        net.down()
-        shutil.rmtree(root, ignore_errors=True)
+    return h.run_scenario(sys.argv, SCENARIOS, "url", Run)
 
 
 if __name__ == "__main__":
