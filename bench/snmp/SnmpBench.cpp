@@ -1,12 +1,16 @@
 // Decoder throughput (bytes per second) and heap allocations per reply, for the replies a
 // router poll brings back. Allocations are counted by replacing the global operator new.
 //
-//   snmp_bench [--seconds S]
+//   snmp_bench [--seconds S] [--dump DIR]
+//
+// --dump writes each case's datagram to DIR/<n>.bin (and its name to DIR/<n>.name) for the peer
+// measurement beside it.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -108,8 +112,10 @@ void run(const Case& c, double seconds)
 int main(int argc, char** argv)
 {
     double seconds = 1.0;
+    std::string dumpFolder;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--dump") == 0) dumpFolder = argv[++i];
     }
     std::vector<std::string> poll{"6.1.2.1.1.3.0"};
     for (int i = 1; i <= 4; ++i) {
@@ -132,6 +138,16 @@ int main(int argc, char** argv)
     const std::uint64_t before = allocations.load();
     auto request = vantorel::encodeSnmpRequest(vantorel::SnmpPduType::GetRequest, "public", 1, poll);
     const std::uint64_t encodeAllocations = allocations.load() - before;
+
+    if (!dumpFolder.empty()) {
+        for (std::size_t n = 0; n < cases.size(); ++n) {
+            const std::string base = dumpFolder + "/" + std::to_string(n);
+            std::ofstream(base + ".bin", std::ios::binary)
+                .write(reinterpret_cast<const char*>(cases[n].datagram.data()),
+                       static_cast<std::streamsize>(cases[n].datagram.size()));
+            std::ofstream(base + ".name") << cases[n].name;
+        }
+    }
 
     std::printf("SNMP decoder, %.1f s per case\n", seconds);
     for (const Case& c : cases) run(c, seconds);

@@ -1,6 +1,8 @@
 // CPU of SNMP polling: 16 devices with 8 interfaces each, polled every 2 s by the manager, against
 // scripted agents on 127.0.0.1 to 127.0.0.16 (one thread answering 16 UDP sockets). Prints the CPU seconds the
-// monitoring side used per wall second, without the agents' own. Prints figures, asserts nothing.
+// monitoring side used per wall second, without the agents' own. Then the peer in the same run:
+// Net-SNMP's snmpget asking each agent for the same values at the same interval (one process per
+// device and poll, as a script polling with it would). Prints figures, asserts nothing.
 //
 // Usage: snmp_poll_bench [--seconds S]
 #include <arpa/inet.h>
@@ -9,11 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -228,6 +233,60 @@ public:
     pl::Dict properties;
 };
 
+// The peer: every interval one snmpget per device for uptime and both counters of every
+// interface, waited for; its CPU is what the children used. False when snmpget cannot be run.
+bool measurePeer(const ScriptedAgents& agents, double seconds)
+{
+    std::vector<std::string> oids{"1.3.6.1.2.1.1.3.0"};
+    for (int i = 1; i <= kInterfaces; ++i) {
+        oids.push_back("1.3.6.1.2.1.2.2.1.10." + std::to_string(i));
+        oids.push_back("1.3.6.1.2.1.2.2.1.16." + std::to_string(i));
+    }
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
+    const double agentsBefore = agents.cpu();
+    const auto wallStart = std::chrono::steady_clock::now();
+    int polls = 0, failed = 0;
+    for (auto next = wallStart; next < wallStart + std::chrono::duration<double>(seconds);
+         next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+             std::chrono::duration<double>(kSampleInterval))) {
+        std::this_thread::sleep_until(next);
+        std::vector<pid_t> children;
+        for (int n = 0; n < kDevices; ++n) {
+            std::vector<std::string> words{"snmpget", "-v1", "-c", "bench", "-On", "-t", "2", "-r", "0",
+                                           "127.0.0." + std::to_string(n + 1) + ":" +
+                                               std::to_string(agents.ports()[static_cast<std::size_t>(n)])};
+            words.insert(words.end(), oids.begin(), oids.end());
+            std::vector<char*> argv;
+            for (std::string& word : words) argv.push_back(word.data());
+            argv.push_back(nullptr);
+            pid_t child = 0;
+            if (posix_spawnp(&child, "snmpget", &quiet, nullptr, argv.data(), environ) != 0) {
+                posix_spawn_file_actions_destroy(&quiet);
+                return false;
+            }
+            children.push_back(child);
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            failed += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+            ++polls;
+        }
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double peerCpu = cpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
+    std::printf("peer: snmpget, one process per device and poll: %d polls (%d failed), %.1f s measured\n", polls,
+                failed, wall);
+    std::printf("peer CPU %.3f s (%.2f %% of one core), agents %.3f s\n", peerCpu, 100.0 * peerCpu / wall,
+                agents.cpu() - agentsBefore);
+    return true;
+}
+
 int run(double seconds)
 {
     ScriptedAgents agents;
@@ -281,6 +340,8 @@ int run(double seconds)
     std::printf("replies %ld, interface samples collected %zu\n", agents.answered() - answeredBefore, collected);
     std::printf("monitoring CPU %.3f s (%.2f %% of one core), agents %.3f s\n", monitoringCpu,
                 100.0 * monitoringCpu / wall, agentsCpu);
+    manager.onOffSwitch(false);
+    if (!measurePeer(agents, seconds)) std::printf("peer not measured: snmpget cannot be run (Debian's snmp)\n");
     return 0;
 }
 
