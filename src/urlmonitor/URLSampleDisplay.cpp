@@ -204,7 +204,9 @@ double calculateJitterFromPingRTTs(const pl::Array& samples, std::size_t numSamp
 // Bits per second, divided by 1000 until at most 1,000,000: unit k shows 8 r / 1000^(k+1).
 SampleSpeed sampleSpeed(double bytes, double dataSeconds)
 {
-    const double bytesPerSecond = bytes / dataSeconds;
+    // A body that came with its header has no time of its own to divide by; its rate is 0, as the
+    // sample records it.
+    const double bytesPerSecond = dataSeconds > 0.0 ? bytes / dataSeconds : 0.0;
     const std::int32_t unit = metricBitPerSecondIndexForMagnitudeOfBytes(bytesPerSecond);
     return {valueInUnit(bytesPerSecond, unit), speedScaleAbbrevLookup[static_cast<std::size_t>(unit)]};
 }

@@ -141,6 +141,9 @@ TEST(URLSampleSpeedTest, BitsPerSecondInTheUnitThatKeepsThemToAMillion)
         {1.5e6, 6, 2, "Mbps"},
         {1.25e11, 1, 1000, "Gbps"},
         {1.25e30, 1, 1e7, "Ybps"},  // past the last unit: stays there
+        // A body that came with its header took no time of its own: no rate, as in the samples.
+        {0, 0, 0, "Kbps"},
+        {5000, 0, 0, "Kbps"},
     };
     for (const auto& c : cases) {
         const SampleSpeed speed = sampleSpeed(c.bytes, c.seconds);
