@@ -3,35 +3,19 @@
     plistlib_history_bench.py FILE OUT   time plistlib.load of FILE, then plistlib.dump of the
                                          same dictionary into OUT; report peak RSS
 """
-import plistlib
+import os
 import sys
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from plistlib_timing import time_load_and_dump  # noqa: E402
 
 
-def peak_rss_bytes():
-    with open("/proc/self/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) * 1024
-    return 0
-
-
-def main():
-    source, out = sys.argv[1], sys.argv[2]
-    start = time.perf_counter()
-    with open(source, "rb") as f:
-        value = plistlib.load(f)
-    print(f"read_seconds={time.perf_counter() - start:.6f}")
-    buffers = sum(1 for entry in value["masterNIClookup"].values()
-                  for key in ("hgDownSampleBufferData", "hgUpSampleBufferData")
-                  if len(entry[key]) == entry["hgSampleSlotsAllocated"] * 24)
-    print(f"buffers={buffers}")
-    start = time.perf_counter()
-    with open(out, "wb") as f:
-        plistlib.dump(value, f, fmt=plistlib.FMT_XML)
-    print(f"write_seconds={time.perf_counter() - start:.6f}")
-    print(f"peak_rss={peak_rss_bytes()}")
+def whole_buffers(value):
+    """Sample buffers whose data is as long as their allocated slots say (24 bytes a slot)."""
+    return {"buffers": sum(1 for entry in value["masterNIClookup"].values()
+                           for key in ("hgDownSampleBufferData", "hgUpSampleBufferData")
+                           if len(entry[key]) == entry["hgSampleSlotsAllocated"] * 24)}
 
 
 if __name__ == "__main__":
-    main()
+    time_load_and_dump(whole_buffers)
