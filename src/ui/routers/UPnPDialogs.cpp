@@ -1,5 +1,7 @@
 #include "ui/routers/UPnPDialogs.h"
 
+#include <string_view>
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -10,45 +12,51 @@ namespace vantorel {
 
 namespace {
 
-QLineEdit* field(QWidget* parent, bool readOnly = false)
-{
-    auto* made = new QLineEdit(parent);
-    made->setReadOnly(readOnly);
-    return made;
-}
+// The panel's fields: label, the value it shows and takes back, and whether the user may edit it
+// (what the description said is shown only).
+struct PropertyField {
+    const char* label;
+    std::string& (*value)(UPnPDeviceProperties&);
+    bool editable;
+};
 
-void showText(QLineEdit* field, const std::string& text) { field->setText(QString::fromStdString(text)); }
-
-// The SOAP pieces are spaces and quotes that matter: taken as entered, not trimmed.
-std::string text(const QLineEdit* field) { return field->text().toStdString(); }
+constexpr PropertyField kPropertyFields[] = {
+    {"Name:", [](UPnPDeviceProperties& p) -> std::string& { return p.name; }, true},
+    {"Device:", [](UPnPDeviceProperties& p) -> std::string& { return p.deviceKey; }, false},
+    {"Model:", [](UPnPDeviceProperties& p) -> std::string& { return p.model; }, false},
+    {"Friendly name:", [](UPnPDeviceProperties& p) -> std::string& { return p.friendlyName; }, false},
+    {"Manufacturer:", [](UPnPDeviceProperties& p) -> std::string& { return p.manufacturer; }, false},
+    {"Description:", [](UPnPDeviceProperties& p) -> std::string& { return p.modelDescription; }, false},
+    {"Control URL:", [](UPnPDeviceProperties& p) -> std::string& { return p.WANControlURL; }, true},
+    {"In command:", [](UPnPDeviceProperties& p) -> std::string& { return p.profile.UPnPDataInCommand; }, true},
+    {"Out command:", [](UPnPDeviceProperties& p) -> std::string& { return p.profile.UPnPDataOutCommand; }, true},
+    {"In result element:", [](UPnPDeviceProperties& p) -> std::string& { return p.profile.UPnPDataInParseCommand; },
+     true},
+    {"Out result element:",
+     [](UPnPDeviceProperties& p) -> std::string& { return p.profile.UPnPDataOutParseCommand; }, true},
+    {"Service type:", [](UPnPDeviceProperties& p) -> std::string& { return p.profile.UPnPService; }, true},
+    {"SOAP text 1:", [](UPnPDeviceProperties& p) -> std::string& { return p.profile.SOAP1Text; }, true},
+    {"SOAP text 3:", [](UPnPDeviceProperties& p) -> std::string& { return p.profile.SOAP3Text; }, true},
+    {"SOAP text 5:", [](UPnPDeviceProperties& p) -> std::string& { return p.profile.SOAP5Text; }, true},
+    {"SOAP text 7:", [](UPnPDeviceProperties& p) -> std::string& { return p.profile.SOAP7Text; }, true},
+};
 
 }  // namespace
 
 UPnPPropertyPanel::UPnPPropertyPanel(SaveFunction saveAction, QWidget* parent)
-    : QDialog(parent), save_(std::move(saveAction)), name_(field(this)), deviceKey_(field(this, true)),
-      model_(field(this, true)), friendlyName_(field(this, true)), manufacturer_(field(this, true)),
-      modelDescription_(field(this, true)), controlURL_(field(this)), inCommand_(field(this)), outCommand_(field(this)),
-      inParse_(field(this)), outParse_(field(this)), service_(field(this)), soap1_(field(this)), soap3_(field(this)),
-      soap5_(field(this)), soap7_(field(this)), invert_(new QCheckBox("Swap in and out", this))
+    : QDialog(parent), save_(std::move(saveAction)), invert_(new QCheckBox("Swap in and out", this))
 {
+    static_assert(std::string_view(kPropertyFields[kNameField].label) == "Name:" &&
+                  std::string_view(kPropertyFields[kControlURLField].label) == "Control URL:" &&
+                  std::string_view(kPropertyFields[kInCommandField].label) == "In command:");
     setWindowTitle("UPnP Device Properties");
     auto* form = new QFormLayout;
-    form->addRow("Name:", name_);
-    form->addRow("Device:", deviceKey_);
-    form->addRow("Model:", model_);
-    form->addRow("Friendly name:", friendlyName_);
-    form->addRow("Manufacturer:", manufacturer_);
-    form->addRow("Description:", modelDescription_);
-    form->addRow("Control URL:", controlURL_);
-    form->addRow("In command:", inCommand_);
-    form->addRow("Out command:", outCommand_);
-    form->addRow("In result element:", inParse_);
-    form->addRow("Out result element:", outParse_);
-    form->addRow("Service type:", service_);
-    form->addRow("SOAP text 1:", soap1_);
-    form->addRow("SOAP text 3:", soap3_);
-    form->addRow("SOAP text 5:", soap5_);
-    form->addRow("SOAP text 7:", soap7_);
+    for (const PropertyField& property : kPropertyFields) {
+        auto* line = new QLineEdit(this);
+        line->setReadOnly(!property.editable);
+        form->addRow(property.label, line);
+        fields_.push_back(line);
+    }
     form->addRow("", invert_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { this->save(); });
@@ -61,23 +69,8 @@ UPnPPropertyPanel::UPnPPropertyPanel(SaveFunction saveAction, QWidget* parent)
 void UPnPPropertyPanel::showProperties(const UPnPDeviceProperties& properties)
 {
     shown_ = properties;
-    showText(name_, properties.name);
-    showText(deviceKey_, properties.deviceKey);
-    showText(model_, properties.model);
-    showText(friendlyName_, properties.friendlyName);
-    showText(manufacturer_, properties.manufacturer);
-    showText(modelDescription_, properties.modelDescription);
-    showText(controlURL_, properties.WANControlURL);
-    const UPnPRequestProfile& profile = properties.profile;
-    showText(inCommand_, profile.UPnPDataInCommand);
-    showText(outCommand_, profile.UPnPDataOutCommand);
-    showText(inParse_, profile.UPnPDataInParseCommand);
-    showText(outParse_, profile.UPnPDataOutParseCommand);
-    showText(service_, profile.UPnPService);
-    showText(soap1_, profile.SOAP1Text);
-    showText(soap3_, profile.SOAP3Text);
-    showText(soap5_, profile.SOAP5Text);
-    showText(soap7_, profile.SOAP7Text);
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        fields_[i]->setText(QString::fromStdString(kPropertyFields[i].value(shown_)));
     invert_->setChecked(properties.invertInOut);
     QDialog::show();
     raise();
@@ -86,18 +79,9 @@ void UPnPPropertyPanel::showProperties(const UPnPDeviceProperties& properties)
 UPnPDeviceProperties UPnPPropertyPanel::fields() const
 {
     UPnPDeviceProperties entered = shown_;
-    entered.name = text(name_);
-    entered.WANControlURL = text(controlURL_);
-    UPnPRequestProfile& profile = entered.profile;
-    profile.UPnPDataInCommand = text(inCommand_);
-    profile.UPnPDataOutCommand = text(outCommand_);
-    profile.UPnPDataInParseCommand = text(inParse_);
-    profile.UPnPDataOutParseCommand = text(outParse_);
-    profile.UPnPService = text(service_);
-    profile.SOAP1Text = text(soap1_);
-    profile.SOAP3Text = text(soap3_);
-    profile.SOAP5Text = text(soap5_);
-    profile.SOAP7Text = text(soap7_);
+    // The SOAP pieces are spaces and quotes that matter: taken as entered, not trimmed.
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (kPropertyFields[i].editable) kPropertyFields[i].value(entered) = fields_[i]->text().toStdString();
     entered.invertInOut = invert_->isChecked();
     return entered;
 }

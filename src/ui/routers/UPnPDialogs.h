@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "upnp/UPnPManagerHost.h"
 
@@ -22,30 +24,19 @@ public:
     void save();
     UPnPDeviceProperties fields() const;
 
-    QLineEdit* nameField() const { return name_; }
-    QLineEdit* controlURLField() const { return controlURL_; }
-    QLineEdit* inCommandField() const { return inCommand_; }
+    QLineEdit* nameField() const { return fields_[kNameField]; }
+    QLineEdit* controlURLField() const { return fields_[kControlURLField]; }
+    QLineEdit* inCommandField() const { return fields_[kInCommandField]; }
     QCheckBox* invertBox() const { return invert_; }
 
 private:
+    // Positions in the panel's field table (UPnPDialogs.cpp).
+    static constexpr std::size_t kNameField = 0, kControlURLField = 6, kInCommandField = 7;
+
     SaveFunction save_;
     UPnPDeviceProperties shown_;
-    QLineEdit* name_;
-    QLineEdit* deviceKey_;
-    QLineEdit* model_;
-    QLineEdit* friendlyName_;
-    QLineEdit* manufacturer_;
-    QLineEdit* modelDescription_;
-    QLineEdit* controlURL_;
-    QLineEdit* inCommand_;
-    QLineEdit* outCommand_;
-    QLineEdit* inParse_;
-    QLineEdit* outParse_;
-    QLineEdit* service_;
-    QLineEdit* soap1_;
-    QLineEdit* soap3_;
-    QLineEdit* soap5_;
-    QLineEdit* soap7_;
+    // One line per field of the table, in its order.
+    std::vector<QLineEdit*> fields_;
     QCheckBox* invert_;
 };
 
