@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/RecordingMainInterface.h"
 #include "support/Fakes.h"
 #include "upnp/UPnPFakes.h"
@@ -22,19 +24,32 @@ std::size_t lastRequestTo(const test::FakeHttpClient& http, const std::string& u
 
 // The stored switch starts UPnP monitoring 5 s into the run, and a described gateway joins every
 // sampling round as an interface of its own with history.
-TEST(ConnectionStatusUPnP, StoredSwitchStartsMonitoringAndTheGatewayIsSampledBesideTheInterfaces)
-{
+// A controller whose UPnP socket is the fake SSDP network, launched with automatic testing off.
+class ConnectionStatusUPnP : public ::testing::Test {
+protected:
+    ConnectionStatusUPnP() { env.preferences.set("ACT_state", false); }
+
+    connectionStatus& launch()
+    {
+        connectionStatus::Options options;
+        options.upnpSocketFactory = network.factory();
+        controller = std::make_unique<connectionStatus>(platform, settings, view, options);
+        controller->applicationDidFinishLaunching();
+        return *controller;
+    }
+
     test::TestPlatform env;
     Platform platform = env.platform();
-    env.preferences.set("ACT_state", false);
-    env.preferences.set("UPnPscanState", true);
-    Settings settings(env.preferences);
+    Settings settings{env.preferences};
     test::RecordingMainInterface view;
     test::FakeSsdpNetwork network;
-    connectionStatus::Options options;
-    options.upnpSocketFactory = network.factory();
-    connectionStatus c(platform, settings, view, options);
-    c.applicationDidFinishLaunching();
+    std::unique_ptr<connectionStatus> controller;
+};
+
+TEST_F(ConnectionStatusUPnP, StoredSwitchStartsMonitoringAndTheGatewayIsSampledBesideTheInterfaces)
+{
+    env.preferences.set("UPnPscanState", true);
+    connectionStatus& c = launch();
     env.runLoop.advance(0.2);
     EXPECT_TRUE(c.upnpManager().upnpStatus());
     EXPECT_TRUE(network.sent.empty());
@@ -67,18 +82,9 @@ TEST(ConnectionStatusUPnP, StoredSwitchStartsMonitoringAndTheGatewayIsSampledBes
     EXPECT_TRUE(settings.boolean(Setting::UPnPscanState));
 }
 
-TEST(ConnectionStatusUPnP, SwitchOffStartsNothing)
+TEST_F(ConnectionStatusUPnP, SwitchOffStartsNothing)
 {
-    test::TestPlatform env;
-    Platform platform = env.platform();
-    env.preferences.set("ACT_state", false);
-    Settings settings(env.preferences);
-    test::RecordingMainInterface view;
-    test::FakeSsdpNetwork network;
-    connectionStatus::Options options;
-    options.upnpSocketFactory = network.factory();
-    connectionStatus c(platform, settings, view, options);
-    c.applicationDidFinishLaunching();
+    connectionStatus& c = launch();
     env.runLoop.advance(30.0);
     EXPECT_FALSE(c.upnpManager().upnpStatus());
     EXPECT_EQ(network.open, nullptr);
