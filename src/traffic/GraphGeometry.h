@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantorel {
 
@@ -21,5 +24,28 @@ struct TrafficScaleLine {
     double height = 0;
     std::optional<std::string> label;
 };
+
+// The scale lines of a graph: values from 0, `step(value)` apart, while `within(value)` holds and
+// at most 100 of them; `heightFor(value)` places each. A line is labelled with its whole value
+// when it stands more than 10 units above the last labelled one, so labels never crowd.
+template <typename Within, typename Step, typename HeightFor>
+std::vector<TrafficScaleLine> labelledScaleLines(Within within, Step step, HeightFor heightFor)
+{
+    constexpr std::size_t kMaxScaleLines = 100;
+    constexpr double kLabelSpacing = 10.0;
+    std::vector<TrafficScaleLine> lines;
+    std::optional<double> lastLabel;
+    for (double value = 0; within(value) && lines.size() < kMaxScaleLines; value += step(value)) {
+        TrafficScaleLine line{value, heightFor(value), std::nullopt};
+        if (!lastLabel || line.height - *lastLabel > kLabelSpacing) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%1.0f", value);
+            line.label = text;
+            lastLabel = line.height;
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
 
 }  // namespace vantorel

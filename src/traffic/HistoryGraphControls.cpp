@@ -12,8 +12,6 @@ namespace {
 constexpr double kWidthSliderMaximum = 1.0;
 constexpr double kSnap = 0.04;
 constexpr double kMinimumWidth = 1e-7;
-constexpr std::size_t kMaxScaleLines = 100;
-constexpr double kLabelSpacing = 10.0;
 
 HistoryWidth widthResult(double sliderValue, double width)
 {
@@ -95,20 +93,9 @@ double historyScaleStep(const HistoryScale& scale, double value)
 
 std::vector<TrafficScaleLine> historyScaleLines(const HistoryScale& scale, double plotHeight)
 {
-    std::vector<TrafficScaleLine> lines;
-    std::optional<double> lastLabel;
-    for (double value = 0; value < scale.top && value <= 10000 && lines.size() < kMaxScaleLines;
-         value += historyScaleStep(scale, value)) {
-        TrafficScaleLine line{value, historyHeightFor(scale, value, plotHeight), std::nullopt};
-        if (!lastLabel || line.height - *lastLabel > kLabelSpacing) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%1.0f", value);
-            line.label = text;
-            lastLabel = line.height;
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
+    return labelledScaleLines([&](double value) { return value < scale.top && value <= 10000; },
+                              [&](double value) { return historyScaleStep(scale, value); },
+                              [&](double value) { return historyHeightFor(scale, value, plotHeight); });
 }
 
 std::vector<ShadeSpan> shadeSpans(const std::vector<TimeSpan>& spans, double windowStart, double windowEnd,

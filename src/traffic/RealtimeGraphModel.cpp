@@ -9,8 +9,6 @@ namespace vantorel {
 
 namespace {
 constexpr std::array kScaleTops = {5.0, 10.0, 25.0, 50.0, 75.0, 100.0, 250.0, 500.0, 750.0, 1000.0};
-constexpr std::size_t kMaxScaleLines = 100;
-constexpr double kLabelSpacing = 10.0;
 constexpr double kScrollStep = 0.03;
 }  // namespace
 
@@ -55,20 +53,9 @@ double realtimeHeightFor(double value, double top, bool logScale, double stripHe
 
 std::vector<TrafficScaleLine> realtimeScaleLines(double top, bool logScale, double stripHeight)
 {
-    std::vector<TrafficScaleLine> lines;
-    std::optional<double> lastLabel;
-    for (double value = 0; value < top && lines.size() < kMaxScaleLines;
-         value += realtimeScaleStep(top, value, logScale)) {
-        TrafficScaleLine line{value, realtimeHeightFor(value, top, logScale, stripHeight), std::nullopt};
-        if (!lastLabel || line.height - *lastLabel > kLabelSpacing) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%1.0f", value);
-            line.label = text;
-            lastLabel = line.height;
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
+    return labelledScaleLines([&](double value) { return value < top; },
+                              [&](double value) { return realtimeScaleStep(top, value, logScale); },
+                              [&](double value) { return realtimeHeightFor(value, top, logScale, stripHeight); });
 }
 
 RealtimeStripLayout layoutRealtimeStrips(std::size_t count, double viewWidth, double viewHeight,
