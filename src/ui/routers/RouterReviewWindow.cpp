@@ -7,20 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/routers/FormFields.h"
+
 namespace vantorel {
-
-namespace {
-
-std::string text(const QLineEdit* field) { return field->text().trimmed().toStdString(); }
-
-QLineEdit* readOnlyField(QWidget* parent)
-{
-    auto* field = new QLineEdit(parent);
-    field->setReadOnly(true);
-    return field;
-}
-
-}  // namespace
 
 RouterReviewWindow::RouterReviewWindow(const QString& title, SendFunction send, QWidget* parent)
     : QDialog(parent), send_(std::move(send)), report_(new QPlainTextEdit(this)), commandLine_(readOnlyField(this)),
@@ -37,7 +26,8 @@ RouterReviewWindow::RouterReviewWindow(const QString& title, SendFunction send, 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     if (send_) {
         QPushButton* sendButton = buttons->addButton("Send", QDialogButtonBox::AcceptRole);
-        connect(sendButton, &QPushButton::clicked, this, [this] { send_(text(make_), text(model_), text(email_)); });
+        connect(sendButton, &QPushButton::clicked, this,
+                [this] { send_(trimmedText(make_), trimmedText(model_), trimmedText(email_)); });
     }
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);

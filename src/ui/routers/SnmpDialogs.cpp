@@ -7,20 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/routers/FormFields.h"
+
 namespace vantorel {
-
-namespace {
-
-std::string text(const QLineEdit* field) { return field->text().trimmed().toStdString(); }
-
-QLineEdit* readOnlyField(QWidget* parent)
-{
-    auto* field = new QLineEdit(parent);
-    field->setReadOnly(true);
-    return field;
-}
-
-}  // namespace
 
 SnmpAddDeviceWindow::SnmpAddDeviceWindow(AddFunction add, QWidget* parent)
     : QDialog(parent), add_(std::move(add)), address_(new QLineEdit(this)),
@@ -45,7 +34,7 @@ SnmpAddDeviceWindow::SnmpAddDeviceWindow(AddFunction add, QWidget* parent)
 
 void SnmpAddDeviceWindow::addDevice()
 {
-    if (add_(text(address_), text(community_), text(port_))) accept();
+    if (add_(trimmedText(address_), trimmedText(community_), trimmedText(port_))) accept();
 }
 
 SnmpPropertyPanel::SnmpPropertyPanel(SaveFunction saveAction, QWidget* parent)
@@ -90,9 +79,9 @@ void SnmpPropertyPanel::showProperties(const SnmpRowProperties& properties)
 void SnmpPropertyPanel::save()
 {
     SnmpRowProperties fields = shown_;
-    fields.interfaceCustomName = text(interfaceCustomName_);
-    fields.port = text(port_);
-    fields.deviceCustomName = text(deviceCustomName_);
+    fields.interfaceCustomName = trimmedText(interfaceCustomName_);
+    fields.port = trimmedText(port_);
+    fields.deviceCustomName = trimmedText(deviceCustomName_);
     fields.invertInOut = invert_->isChecked();
     save_(fields);
     accept();

@@ -1,12 +1,11 @@
 #include "ui/routers/UPnPDialogs.h"
 
-#include <string_view>
-
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <string_view>
 
 namespace vantorel {
 
@@ -32,8 +31,8 @@ constexpr PropertyField kPropertyFields[] = {
     {"Out command:", [](UPnPDeviceProperties& p) -> std::string& { return p.profile.UPnPDataOutCommand; }, true},
     {"In result element:", [](UPnPDeviceProperties& p) -> std::string& { return p.profile.UPnPDataInParseCommand; },
      true},
-    {"Out result element:",
-     [](UPnPDeviceProperties& p) -> std::string& { return p.profile.UPnPDataOutParseCommand; }, true},
+    {"Out result element:", [](UPnPDeviceProperties& p) -> std::string& { return p.profile.UPnPDataOutParseCommand; },
+     true},
     {"Service type:", [](UPnPDeviceProperties& p) -> std::string& { return p.profile.UPnPService; }, true},
     {"SOAP text 1:", [](UPnPDeviceProperties& p) -> std::string& { return p.profile.SOAP1Text; }, true},
     {"SOAP text 3:", [](UPnPDeviceProperties& p) -> std::string& { return p.profile.SOAP3Text; }, true},
