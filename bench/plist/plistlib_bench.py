@@ -4,19 +4,15 @@
     plistlib_bench.py read FILE    time plistlib.load of FILE, report peak RSS
 """
 import datetime
+import os
 import plistlib
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from plistlib_timing import peak_rss_bytes  # noqa: E402
+
 DATA_BYTES = 31_104_000  # 1,296,000 sample records of 24 bytes: 30 days at 2 s
-
-
-def peak_rss_bytes():
-    with open("/proc/self/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) * 1024
-    return 0
 
 
 def payload(seed):
